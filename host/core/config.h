@@ -1,0 +1,46 @@
+// Values fixed at build time (config/vantrell.json), optionally overridden at run time by the JSON
+// file named in VANTRELL_CONFIG. Platform-neutral; safe to call from any thread once built.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "result.h"
+
+namespace vantrell {
+
+struct AppConfig {
+    std::string productName;
+    std::string version;
+    std::string identifier;
+    std::string company;
+    std::string previewOrigin;
+    std::string staticHost;
+    std::string dataServer;
+    std::string guideUrl;
+    std::string facebookOrigin;
+    std::string twitterOrigin;
+    std::array<std::string, 4> passphrases;
+    std::string ivPrefix;
+    std::string ivSuffix;
+    bool debug = false;
+
+    // The values the pages need, as handed to them at document start.
+    nlohmann::json pageJson() const;
+};
+
+// Parses a full configuration document (the build file).
+Result<AppConfig> parseConfig(const nlohmann::json& doc);
+
+// Applies the run-time override keys present in `overrides`; unknown keys are ignored.
+Result<AppConfig> applyOverrides(AppConfig base, const nlohmann::json& overrides);
+
+// The configuration compiled into this executable.
+const AppConfig& buildConfig();
+
+// buildConfig() plus the file named by VANTRELL_CONFIG, if that variable is set.
+Result<AppConfig> loadEffectiveConfig();
+
+}  // namespace vantrell

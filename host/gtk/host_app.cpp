@@ -1,0 +1,187 @@
+#include "host_app.h"
+
+#include <glib/gstdio.h>
+
+#include <cstdio>
+#include <random>
+
+#include "bridge_script.h"  // generated: kBridgeScript
+#include "opener.h"
+#include "page_bridge.h"
+#include "scheme.h"
+
+namespace vantrell {
+namespace {
+
+std::string randomToken() {
+    std::random_device device;
+    std::string token;
+    const char* hex = "0123456789abcdef";
+    for (int i = 0; i < 32; ++i) token.push_back(hex[device() % 16]);
+    return token;
+}
+
+std::string joinPath(const std::string& a, const char* b) {
+    gchar* joined = g_build_filename(a.c_str(), b, nullptr);
+    std::string result = joined;
+    g_free(joined);
+    return result;
+}
+
+}  // namespace
+
+HostApp::HostApp(AppConfig config, HostOptions options)
+    : m_config(std::move(config)), m_options(std::move(options)), m_token(randomToken()) {
+    std::string dataDir = m_options.dataDir.empty() ? joinPath(g_get_user_data_dir(), "vantrell")
+                                                    : joinPath(m_options.dataDir, "data");
+    std::string cacheDir = m_options.dataDir.empty() ? joinPath(g_get_user_cache_dir(), "vantrell")
+                                                     : joinPath(m_options.dataDir, "cache");
+    g_mkdir_with_parents(dataDir.c_str(), 0700);
+    g_mkdir_with_parents(cacheDir.c_str(), 0700);
+    m_dataManager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
+        "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr));
+    m_context = GObjectPtr<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(m_dataManager.get()));
+    registerAppScheme(m_context.get());
+    m_bridge = std::make_unique<PageBridge>(*this, m_token);
+    m_bridge->attachToContext(m_context.get());
+
+    if (m_options.automation) {
+        webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
+        g_signal_connect(m_context.get(), "automation-started", G_CALLBACK(onAutomationStarted), this);
+    }
+}
+
+HostApp::~HostApp() = default;
+
+std::string HostApp::bootstrapScript(const std::string& label) const {
+    nlohmann::json boot{{"config", m_config.pageJson()}, {"label", label}, {"token", m_token}};
+    return "(function (boot) {\n" + std::string(kBridgeScript) + "\n})(" + boot.dump() + ");";
+}
+
+WebKitWebView* HostApp::newView(const std::string& label, bool automated) {
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    std::string script = bootstrapScript(label);
+    WebKitUserScript* userScript = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
+                                                          nullptr);
+    webkit_user_content_manager_add_script(content, userScript);
+    webkit_user_script_unref(userScript);
+    m_bridge->attachToContentManager(content, label);
+
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
+                                              "user-content-manager", content, "is-controlled-by-automation",
+                                              automated ? TRUE : FALSE, nullptr));
+    g_object_unref(content);
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_developer_extras(settings, m_config.debug ? TRUE : FALSE);
+    m_bridge->attachToView(view);
+    return view;
+}
+
+WebWindow& HostApp::adoptView(const std::string& label, WebKitWebView* view, const std::string& title, int width,
+                              int height) {
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(window), title.c_str());
+    gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+    gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
+                         static_cast<HostApp*>(self)->forgetWindow(widget);
+                     }), this);
+    // window.close() from the page, or the automation session closing a window.
+    g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
+                         gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(v)));
+                     }), nullptr);
+    gtk_widget_show_all(window);
+    m_anyWindowOpened = true;
+    WebWindow& entry = m_windows[label];
+    entry = WebWindow{label, window, view};
+    return entry;
+}
+
+void HostApp::forgetWindow(GtkWidget* window) {
+    for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
+        if (it->second.window == window) {
+            m_windows.erase(it);
+            break;
+        }
+    }
+    if (m_windows.empty() && m_anyWindowOpened) gtk_main_quit();
+}
+
+WebWindow* HostApp::findWindow(const std::string& label) {
+    auto it = m_windows.find(label);
+    return it == m_windows.end() ? nullptr : &it->second;
+}
+
+WebWindow* HostApp::windowOfView(WebKitWebView* view) {
+    for (auto& [label, window] : m_windows)
+        if (window.view == view) return &window;
+    return nullptr;
+}
+
+Result<WebWindow*> HostApp::createWindow(const WindowSpec& spec) {
+    if (spec.label.empty()) return Error{"window: a label is required"};
+    if (findWindow(spec.label)) return Error{"window: a window with label `" + spec.label + "` already exists"};
+    std::string origin = std::string(kAppOrigin) + "/";
+    if (spec.url.rfind(origin, 0) != 0) return Error{"window: only pages of the application can open in a window"};
+    WebKitWebView* view = newView(spec.label, m_options.automation);
+    WebWindow& window = adoptView(spec.label, view, spec.title, spec.width, spec.height);
+    webkit_web_view_load_uri(view, spec.url.c_str());
+    return &window;
+}
+
+void HostApp::emitToAll(const std::string& event, const std::string& payloadJson) {
+    nlohmann::json name = event;
+    std::string script = "window.__vantrellHost && window.__vantrellHost.emit(" + name.dump() + ", " + payloadJson + ");";
+    for (auto& [label, window] : m_windows)
+        webkit_web_view_evaluate_javascript(window.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
+}
+
+GtkWidget* HostApp::onMainViewCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    std::string uri = request ? webkit_uri_request_get_uri(request) : "";
+    openWithDefaultHandler(uri, [](Result<bool> outcome) {
+        if (!outcome) std::fprintf(stderr, "Failed to open URL: %s\n", outcome.error().message.c_str());
+    });
+    return nullptr;  // never a new web-view window
+}
+
+std::string HostApp::automationLabel() {
+    if (!findWindow("main")) return "main";
+    return "automation-" + std::to_string(++m_automationCount);
+}
+
+void HostApp::onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gpointer self) {
+    auto* app = static_cast<HostApp*>(self);
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, app->m_config.productName.c_str());
+    webkit_application_info_set_version(info, 1, 2, 1);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(onAutomationCreateView), self);
+}
+
+WebKitWebView* HostApp::onAutomationCreateView(WebKitAutomationSession*, gpointer self) {
+    auto* app = static_cast<HostApp*>(self);
+    std::string label = app->automationLabel();
+    WebKitWebView* view = app->newView(label, true);
+    if (label == "main") g_signal_connect(view, "create", G_CALLBACK(onMainViewCreate), app);
+    app->adoptView(label, view, app->m_config.productName, 800, 600);
+    return view;
+}
+
+int HostApp::run() {
+    if (!m_options.automation) {
+        WebKitWebView* view = newView("main", false);
+        g_signal_connect(view, "create", G_CALLBACK(onMainViewCreate), this);
+        adoptView("main", view, m_config.productName, 800, 600);
+        webkit_web_view_load_uri(view, (std::string(kAppOrigin) + "/index.html").c_str());
+    }
+    gtk_main();
+    return 0;
+}
+
+}  // namespace vantrell

@@ -1,0 +1,77 @@
+// The GTK/WebKit application: one web context with the local origin, its windows by label, and
+// the automation session for WebDriver. Main thread only.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "../core/config.h"
+#include "../core/result.h"
+#include "gobject_ptr.h"
+
+namespace vantrell {
+
+class PageBridge;
+
+struct WindowSpec {
+    std::string label;
+    std::string url;  // absolute app:// URL
+    std::string title;
+    int width = 800;
+    int height = 600;
+};
+
+struct WebWindow {
+    std::string label;
+    GtkWidget* window = nullptr;   // owned by GTK; destroyed when closed
+    WebKitWebView* view = nullptr; // owned by the window
+};
+
+struct HostOptions {
+    std::string dataDir;  // empty: the user's data and cache directories
+    bool automation = false;
+};
+
+class HostApp {
+public:
+    HostApp(AppConfig config, HostOptions options);
+    ~HostApp();
+    HostApp(const HostApp&) = delete;
+    HostApp& operator=(const HostApp&) = delete;
+
+    // Opens the main window (unless automated) and runs until the last window closes.
+    int run();
+
+    const AppConfig& config() const { return m_config; }
+    WebWindow* findWindow(const std::string& label);
+    WebWindow* windowOfView(WebKitWebView* view);
+    Result<WebWindow*> createWindow(const WindowSpec& spec);
+    // Sends a named event with a JSON payload to every window's page.
+    void emitToAll(const std::string& event, const std::string& payloadJson);
+
+private:
+    WebKitWebView* newView(const std::string& label, bool automated);
+    WebWindow& adoptView(const std::string& label, WebKitWebView* view, const std::string& title, int width, int height);
+    void forgetWindow(GtkWidget* window);
+    std::string bootstrapScript(const std::string& label) const;
+    std::string automationLabel();
+
+    static GtkWidget* onMainViewCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession*, gpointer);
+    static WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer);
+
+    AppConfig m_config;
+    HostOptions m_options;
+    std::string m_token;  // proves a message came from the injected bridge
+    GObjectPtr<WebKitWebsiteDataManager> m_dataManager;
+    GObjectPtr<WebKitWebContext> m_context;
+    std::unique_ptr<PageBridge> m_bridge;
+    std::map<std::string, WebWindow> m_windows;
+    int m_automationCount = 0;
+    bool m_anyWindowOpened = false;
+};
+
+}  // namespace vantrell

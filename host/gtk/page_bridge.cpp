@@ -1,0 +1,197 @@
+#include "page_bridge.h"
+
+#include <jsc/jsc.h>
+
+#include <memory>
+
+#include "../core/permissions.h"
+#include "gobject_ptr.h"
+#include "host_app.h"
+#include "opener.h"
+#include "scheme.h"
+
+namespace vantrell {
+namespace {
+
+struct HandlerData {
+    PageBridge* bridge;
+    std::string label;
+};
+
+// A page's pending promise: the reply and its JavaScript context, held until answered.
+class PendingReply {
+public:
+    PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+        : m_reply(webkit_script_message_reply_ref(reply)), m_context(GObjectPtr<JSCContext>::retain(context)) {}
+    ~PendingReply() { webkit_script_message_reply_unref(m_reply); }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+
+    void answer(const Result<Json>& outcome) {
+        if (!outcome) {
+            webkit_script_message_reply_return_error_message(m_reply, outcome.error().message.c_str());
+            return;
+        }
+        // A real JSON encoder builds the value; nothing is pasted into script.
+        std::string text = outcome.value().dump();
+        JSCValue* value = jsc_value_new_from_json(m_context.get(), text.c_str());
+        webkit_script_message_reply_return_value(m_reply, value);
+        g_object_unref(value);
+    }
+
+private:
+    WebKitScriptMessageReply* m_reply;
+    GObjectPtr<JSCContext> m_context;
+};
+
+Reply replyTo(WebKitScriptMessageReply* reply, JSCContext* context) {
+    auto pending = std::make_shared<PendingReply>(reply, context);
+    return [pending](Result<Json> outcome) { pending->answer(outcome); };
+}
+
+gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                         gpointer data) {
+    auto* handler = static_cast<HandlerData*>(data);
+    Reply answer = replyTo(reply, jsc_value_get_context(value));
+    gchar* text = jsc_value_to_json(value, 0);
+    Json message = Json::parse(text ? text : "null", nullptr, false);
+    g_free(text);
+    handler->bridge->handle(handler->label, message, std::move(answer));
+    return TRUE;
+}
+
+Result<int> readSize(const Json& args, const char* key, int fallback) {
+    auto it = args.find(key);
+    if (it == args.end() || it->is_null()) return fallback;
+    if (!it->is_number() || it->get<double>() < 1 || it->get<double>() > 100000)
+        return Error{std::string("window: `") + key + "` must be a positive number"};
+    return static_cast<int>(it->get<double>());
+}
+
+std::string resolveAppUrl(const std::string& url) {
+    if (url.rfind("app:", 0) == 0) return url;
+    std::string relative = url;
+    while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
+    return std::string(kAppOrigin) + "/" + relative;
+}
+
+}  // namespace
+
+PageBridge::PageBridge(HostApp& app, std::string token) : m_app(app), m_token(std::move(token)) {
+    registerCoreCommands(m_commands);
+}
+
+void PageBridge::attachToContext(WebKitWebContext*) {}
+
+void PageBridge::attachToContentManager(WebKitUserContentManager* content, const std::string& label) {
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "vantrell", nullptr);
+    g_signal_connect_data(content, "script-message-with-reply-received::vantrell", G_CALLBACK(onScriptMessage),
+                          new HandlerData{this, label},
+                          [](gpointer data, GClosure*) { delete static_cast<HandlerData*>(data); },
+                          static_cast<GConnectFlags>(0));
+}
+
+void PageBridge::attachToView(WebKitWebView*) {}
+
+void PageBridge::handle(const std::string& label, const Json& message, Reply reply) {
+    if (!message.is_object() || !message.contains("token") || message["token"] != m_token)
+        return reply(Error{"bridge: the call did not come from the application's pages"});
+    auto op = message.find("op");
+    if (op == message.end() || !op->is_string()) return reply(Error{"bridge: the call names no operation"});
+    const std::string name = op->get<std::string>();
+    Json args = message.value("args", Json::object());
+    if (!isPermitted(name)) return reply(Error{name + " not allowed. Permissions associated with this command: none"});
+    if (m_commands.has(name)) {
+        CommandContext context{m_mainLoop, label};
+        m_commands.dispatch(name, args, context, std::move(reply));
+        return;
+    }
+    handleShellOperation(label, name, args, std::move(reply));
+}
+
+void PageBridge::handleShellOperation(const std::string& label, const std::string& op, const Json& args,
+                                      Reply reply) {
+    if (!args.is_object()) return reply(Error{op + ": the arguments must be an object"});
+    const AppConfig& config = m_app.config();
+    if (op == "app:name") return reply(Json(config.productName));
+    if (op == "app:version") return reply(Json(config.version));
+    if (op == "app:identifier") return reply(Json(config.identifier));
+    if (op == "window:label" || op == "webview:label") return reply(Json(label));
+    if (op == "event:listen" || op == "event:unlisten") return reply(Json(nullptr));  // page-side registry
+
+    if (op == "event:emit" || op == "event:emit-to") {
+        auto event = requireString(args, op, "event");
+        if (!event) return reply(event.error());
+        Json payload = args.value("payload", Json(nullptr));
+        m_app.emitToAll(event.value(), payload.dump());
+        return reply(Json(nullptr));
+    }
+    if (op == "window:get-by-label") {
+        auto target = requireString(args, op, "label");
+        if (!target) return reply(target.error());
+        if (m_app.findWindow(target.value())) return reply(Json{{"label", target.value()}});
+        return reply(Json(nullptr));
+    }
+    if (op == "window:create" || op == "webview:create-webview-window") {
+        auto target = requireString(args, op, "label");
+        if (!target) return reply(target.error());
+        auto url = requireString(args, op, "url");
+        if (!url) return reply(url.error());
+        auto width = readSize(args, "width", 800);
+        if (!width) return reply(width.error());
+        auto height = readSize(args, "height", 600);
+        if (!height) return reply(height.error());
+        std::string title = args.contains("title") && args["title"].is_string() ? args["title"].get<std::string>()
+                                                                                : config.productName;
+        auto created = m_app.createWindow({target.value(), resolveAppUrl(url.value()), title, width.value(),
+                                           height.value()});
+        if (!created) return reply(created.error());
+        return reply(Json{{"label", target.value()}});
+    }
+    if (op == "window:set-focus" || op == "webview:set-focus" || op == "window:is-focused" ||
+        op == "window:title" || op == "window:inner-size" || op == "window:outer-size") {
+        std::string target = args.contains("label") && args["label"].is_string() ? args["label"].get<std::string>()
+                                                                                  : label;
+        WebWindow* window = m_app.findWindow(target);
+        if (!window) return reply(Error{"window: no window with label `" + target + "`"});
+        if (op == "window:set-focus") {
+            gtk_window_present(GTK_WINDOW(window->window));
+            return reply(Json(nullptr));
+        }
+        if (op == "webview:set-focus") {
+            gtk_widget_grab_focus(GTK_WIDGET(window->view));
+            return reply(Json(nullptr));
+        }
+        if (op == "window:is-focused") return reply(Json(gtk_window_is_active(GTK_WINDOW(window->window)) != FALSE));
+        if (op == "window:title") return reply(Json(gtk_window_get_title(GTK_WINDOW(window->window)) ?: ""));
+        int width = 0, height = 0;
+        gtk_window_get_size(GTK_WINDOW(window->window), &width, &height);
+        return reply(Json{{"width", width}, {"height", height}});
+    }
+    if (op == "opener:open-url") {
+        auto url = requireString(args, op, "url");
+        if (!url) return reply(url.error());
+        if (!isOpenableUrl(url.value()))
+            return reply(Error{"opener: not allowed to open url " + url.value()});
+        openWithDefaultHandler(url.value(), [reply](Result<bool> outcome) {
+            if (!outcome) reply(outcome.error());
+            else reply(Json(nullptr));
+        });
+        return;
+    }
+    if (op == "opener:reveal-item-in-dir") {
+        auto path = requireString(args, op, "path");
+        if (!path) return reply(path.error());
+        gchar* folder = g_path_get_dirname(path.value().c_str());
+        std::string target = folder;
+        g_free(folder);
+        openWithDefaultHandler(target, [reply](Result<bool> outcome) {
+            if (!outcome) reply(outcome.error());
+            else reply(Json(nullptr));
+        });
+        return;
+    }
+    reply(Error{op + " is not supported on this platform"});
+}
+
+}  // namespace vantrell

@@ -1,0 +1,45 @@
+#include "scheme.h"
+
+#include <libsoup/soup.h>
+
+#include "../core/assets.h"
+
+namespace vantrell {
+namespace {
+
+void serveRequest(WebKitURISchemeRequest* request, gpointer) {
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto asset = AssetTable::builtIn().lookup(path ? path : "");
+    if (!asset) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "asset table: no index.html");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    gsize size = asset->body.size();
+    GBytes* bytes = g_bytes_new(asset->body.data(), size);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+    webkit_uri_scheme_response_set_status(response, 200, "OK");
+    webkit_uri_scheme_response_set_content_type(response, asset->contentType.c_str());
+    // Pages read the type back from the headers, so set them too.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", asset->contentType.c_str());
+    soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes ownership
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+}  // namespace
+
+void registerAppScheme(WebKitWebContext* context) {
+    webkit_web_context_register_uri_scheme(context, kAppScheme, serveRequest, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+}
+
+}  // namespace vantrell

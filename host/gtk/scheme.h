@@ -1,0 +1,14 @@
+// Serves the local origin (app://localhost/...) from the asset table. Main thread only.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+namespace vantrell {
+
+inline constexpr const char* kAppScheme = "app";
+inline constexpr const char* kAppOrigin = "app://localhost";
+
+// Registers the scheme on `context` as secure and CORS-enabled.
+void registerAppScheme(WebKitWebContext* context);
+
+}  // namespace vantrell
