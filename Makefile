@@ -1,0 +1,60 @@
+# Everything a fresh Debian machine needs, as root:
+#   make run    builds and starts the application
+#   make test   builds and runs every test suite
+SHELL := /bin/bash
+BUILD := build
+APT_PACKAGES := build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-dev \
+  libcurl4-openssl-dev libssl-dev openssl libbrotli-dev nlohmann-json3-dev libgtest-dev \
+  xvfb webkit2gtk-driver xdg-utils xauth imagemagick fonts-dejavu-core fonts-noto-core
+
+.PHONY: all deps pages data build run test bench debug clean
+
+all: build
+
+# Installs only what is missing, so a prepared machine skips the package manager.
+deps: $(BUILD)/.deps-apt node_modules/.package-lock.json
+
+$(BUILD)/.deps-apt:
+	@mkdir -p $(BUILD)
+	@missing=$$(for p in $(APT_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	command -v node >/dev/null || missing="$$missing nodejs npm"; \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing: $$missing"; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	fi
+	@touch $@
+
+node_modules/.package-lock.json: package.json package-lock.json
+	npm ci --no-audit --no-fund
+
+pages: deps
+	npx vite build --logLevel warn $(if $(DEBUG),--mode debug,)
+
+data: deps
+	@if [ -f tools/data/build-sample.mjs ]; then node tools/data/build-sample.mjs; fi
+
+build: pages
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(BUILD) -j$$(nproc)
+	@$(MAKE) --no-print-directory data
+
+debug:
+	$(MAKE) build DEBUG=1
+
+run: build
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display: starting the application under Xvfb on :77"; \
+	  (Xvfb :77 -screen 0 1280x900x24 >/dev/null 2>&1 &); sleep 1; \
+	  DISPLAY=:77 NO_AT_BRIDGE=1 ./$(BUILD)/vantrell; \
+	else \
+	  ./$(BUILD)/vantrell; \
+	fi
+
+test: build
+	node tools/run-tests.mjs
+
+bench: build
+	node tools/run-benchmarks.mjs
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,84 @@
+// Runs every test suite in turn and ends with one line "N passed, N failed" over all of them.
+// Exits non-zero when any test failed or a suite could not run.
+import { spawn } from 'node:child_process';
+import { readFileSync, mkdirSync, rmSync, existsSync } from 'node:fs';
+import { join } from 'node:path';
+
+const root = new URL('..', import.meta.url).pathname;
+const tmp = join(root, 'build/test-results');
+mkdirSync(tmp, { recursive: true });
+
+function run(command, args, env = {}) {
+  return new Promise((done) => {
+    const child = spawn(command, args, { cwd: root, stdio: ['ignore', 'inherit', 'inherit'], env: { ...process.env, ...env } });
+    child.on('exit', (code, signal) => done(code ?? (signal ? 1 : 0)));
+    child.on('error', () => done(127));
+  });
+}
+
+function vitestCounts(file) {
+  if (!existsSync(file)) return null;
+  const report = JSON.parse(readFileSync(file, 'utf8'));
+  return { passed: report.numPassedTests, failed: report.numFailedTests + (report.numRuntimeErrorTestSuites ?? 0) };
+}
+
+function ctestCounts(file) {
+  if (!existsSync(file)) return null;
+  const xml = readFileSync(file, 'utf8');
+  const tests = Number(/tests="(\d+)"/.exec(xml)?.[1] ?? 0);
+  const failures = Number(/failures="(\d+)"/.exec(xml)?.[1] ?? 0);
+  return { passed: tests - failures, failed: failures };
+}
+
+const suites = [
+  {
+    name: 'typecheck',
+    run: async () => ({ code: await run('npx', ['tsc', '--noEmit', '-p', '.']), counts: null }),
+  },
+  {
+    name: 'host unit tests (ctest)',
+    run: async () => {
+      const junit = join(tmp, 'ctest.xml');
+      rmSync(junit, { force: true });
+      const code = await run('ctest', ['--test-dir', 'build', '--output-on-failure', '-j', '4', '--output-junit', junit]);
+      return { code, counts: ctestCounts(junit) };
+    },
+  },
+  {
+    name: 'page unit tests (vitest)',
+    run: async () => {
+      const out = join(tmp, 'unit.json');
+      rmSync(out, { force: true });
+      const code = await run('npx', ['vitest', 'run', '--config', 'vitest.config.ts', '--reporter=default', '--reporter=json', `--outputFile.json=${out}`]);
+      return { code, counts: vitestCounts(out) };
+    },
+  },
+  {
+    name: 'end-to-end tests (real application under Xvfb)',
+    run: async () => {
+      const out = join(tmp, 'e2e.json');
+      rmSync(out, { force: true });
+      const code = await run('npx', ['vitest', 'run', '--config', 'vitest.e2e.config.ts', '--reporter=default', '--reporter=json', `--outputFile.json=${out}`]);
+      return { code, counts: vitestCounts(out) };
+    },
+  },
+];
+
+let passed = 0;
+let failed = 0;
+for (const suite of suites) {
+  console.log(`\n=== ${suite.name} ===`);
+  const { code, counts } = await suite.run();
+  if (counts) {
+    passed += counts.passed;
+    failed += counts.failed;
+    if (code !== 0 && counts.failed === 0) failed += 1; // the suite broke outside its tests
+  } else if (code === 0) {
+    passed += 1;
+  } else {
+    failed += 1;
+  }
+  console.log(`=== ${suite.name}: ${code === 0 ? 'ok' : `exit ${code}`} ===`);
+}
+console.log(`\n${passed} passed, ${failed} failed`);
+process.exit(failed > 0 ? 1 : 0);
