@@ -1,1 +1,162 @@
+// fetch_url against the project's real local HTTP server.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <vector>
+
+#include "../core/commands.h"
+#include "../core/http_fetch.h"
+#include "queue_loop.h"
+#include "test_server.h"
+
+namespace vantrell {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class FetchUrl : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        initHttp();
+        s_server = new testing::LocalServer();
+    }
+    static void TearDownTestSuite() {
+        delete s_server;
+        s_server = nullptr;
+    }
+    static std::string url(const std::string& path) { return s_server->url() + path; }
+
+    // Calls the fetch_url command as a page would and waits for its reply.
+    Result<Json> command(const Json& args, std::chrono::seconds limit = std::chrono::seconds(20)) {
+        std::optional<Result<Json>> outcome;
+        CommandContext context{m_loop, "main"};
+        m_registry.dispatch("fetch_url", args, context, [&](Result<Json> r) { outcome = std::move(r); });
+        m_loop.runUntil([&] { return outcome.has_value(); }, limit);
+        if (!outcome) return Error{"test: no reply"};
+        return *outcome;
+    }
+
+    void SetUp() override { registerCoreCommands(m_registry); }
+
+    static testing::LocalServer* s_server;
+    testing::QueueLoop m_loop;
+    CommandRegistry m_registry;
+};
+testing::LocalServer* FetchUrl::s_server = nullptr;
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+TEST_F(FetchUrl, ReturnsBodiesWhateverTheStatus) {
+    struct Case { const char* path; const char* body; };
+    const Case cases[] = {
+        {"/status/404?body=%3Ch1%3ENot%20here%3C%2Fh1%3E", "<h1>Not here</h1>"},
+        {"/status/500?body=oops", "oops"},
+        {"/status/200?body=fine", "fine"},
+        {"/empty", ""},
+        {"/bytes?hex=efbbbf414243&type=text/plain%3B%20charset%3Dutf-8", "ABC"},
+        {"/bytes?hex=f9ece5ed&type=text/html%3B%20charset%3Dwindows-1255", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
+        {"/bytes?hex=fffe68006900d005&type=text/html", "hi\xD7\x90"},
+        {"/bytes?hex=feff00680069&type=text/plain", "hi"},
+        {"/bytes?hex=d790&type=text/html%3B%20charset%3Dbogus-label", "\xD7\x90"},
+        {"/bytes?hex=41ff42&type=text/plain", "A\xEF\xBF\xBD" "B"},
+        {"/redirect/10", "arrived"},
+    };
+    for (const auto& c : cases) {
+        auto result = command(Json{{"url", url(c.path)}});
+        ASSERT_TRUE(result.ok()) << c.path << ": " << result.error().message;
+        EXPECT_EQ(result.value().get<std::string>(), std::string(c.body)) << c.path;
+    }
+}
+
+TEST_F(FetchUrl, SendsOnlyTheBrowserUserAgentOfItsOwn) {
+    auto result = command(Json{{"url", url("/echo")}});
+    ASSERT_TRUE(result.ok());
+    Json echo = Json::parse(result.value().get<std::string>());
+    EXPECT_EQ(echo["method"], "GET");
+    EXPECT_EQ(echo["headers"]["user-agent"], kFetchUserAgent);
+    EXPECT_EQ(std::string(kFetchUserAgent).size(), 111u);
+    EXPECT_FALSE(echo["headers"].contains("cookie"));
+}
+
+TEST_F(FetchUrl, FailuresAreOneLineWithTheUrl) {
+    struct Case { std::string url; std::string error; };
+    const Case cases[] = {
+        {url("/redirect/11"), "error following redirect for url (" + url("/redirect/11") + ")"},
+        {"http://127.0.0.1:1/", "error sending request for url (http://127.0.0.1:1/)"},
+        {url("/broken"), "error decoding response body for url (" + url("/broken") + ")"},
+        {"file:///etc/hostname", "builder error for url (file:///etc/hostname)"},
+    };
+    for (const auto& c : cases) {
+        auto result = command(Json{{"url", c.url}});
+        ASSERT_FALSE(result.ok()) << c.url;
+        EXPECT_EQ(result.error().message, c.error);
+    }
+    auto noScheme = command(Json{{"url", "t.me/s/durov"}});
+    ASSERT_FALSE(noScheme.ok());
+    EXPECT_EQ(noScheme.error().message.rfind("builder error", 0), 0u) << noScheme.error().message;
+}
+
+TEST_F(FetchUrl, TimesOutAfterTimeoutMs) {
+    auto start = Clock::now();
+    auto result = command(Json{{"url", url("/empty?delay=8000")}, {"timeoutMs", 1500}});
+    double took = secondsSince(start);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, "error sending request for url (" + url("/empty?delay=8000") + ")");
+    EXPECT_GT(took, 1.4);
+    EXPECT_LT(took, 4.0);
+}
+
+TEST_F(FetchUrl, TimeLimitCoversTheBody) {
+    auto result = command(Json{{"url", url("/slow-body/5000")}, {"timeoutMs", 1000}});
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().message, "error decoding response body for url (" + url("/slow-body/5000") + ")");
+}
+
+// The default and the ignored snake-case key both take the full ten seconds; run them together.
+TEST_F(FetchUrl, DefaultLimitIsTenSecondsAndSnakeCaseIsIgnored) {
+    std::vector<std::optional<Result<Json>>> outcomes(3);
+    std::vector<double> took(3);
+    const Json calls[] = {
+        Json{{"url", url("/empty?delay=14000")}},
+        Json{{"url", url("/empty?delay=14000")}, {"timeout_ms", 2000}},
+        Json{{"url", url("/empty?delay=14000")}, {"timeoutMs", 5000}},
+    };
+    auto start = Clock::now();
+    CommandContext context{m_loop, "main"};
+    for (size_t i = 0; i < 3; ++i)
+        m_registry.dispatch("fetch_url", calls[i], context, [&, i](Result<Json> r) {
+            outcomes[i] = std::move(r);
+            took[i] = secondsSince(start);
+        });
+    m_loop.runUntil([&] { return outcomes[0] && outcomes[1] && outcomes[2]; }, std::chrono::seconds(20));
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_TRUE(outcomes[i].has_value()) << i;
+        EXPECT_FALSE(outcomes[i]->ok()) << i;
+    }
+    EXPECT_NEAR(took[0], 10.0, 1.0);
+    EXPECT_NEAR(took[1], 10.0, 1.0);
+    EXPECT_NEAR(took[2], 5.0, 1.0);
+}
+
+TEST_F(FetchUrl, ManySlowCallsProceedAtOnce) {
+    constexpr int kCalls = 8;
+    int done = 0;
+    CommandContext context{m_loop, "main"};
+    auto start = Clock::now();
+    for (int i = 0; i < kCalls; ++i)
+        m_registry.dispatch("fetch_url", Json{{"url", url("/status/200?body=ok&delay=1000")}}, context,
+                            [&](Result<Json> r) {
+                                EXPECT_TRUE(r.ok());
+                                ++done;
+                            });
+    m_loop.runUntil([&] { return done == kCalls; }, std::chrono::seconds(15));
+    EXPECT_EQ(done, kCalls);
+    // One second each; in sequence they would take eight.
+    EXPECT_LT(secondsSince(start), 3.0);
+}
+
+}  // namespace
+}  // namespace vantrell

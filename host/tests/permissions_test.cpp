@@ -1,1 +1,26 @@
+#include "../core/permissions.h"
+
 #include <gtest/gtest.h>
+
+namespace vantrell {
+namespace {
+
+TEST(Permissions, AllowOnlyTheListedOperations) {
+    for (const char* op : {"fetch_url", "greet", "download_and_install", "window:create", "window:get-by-label",
+                           "window:set-focus", "opener:open-url", "event:emit", "app:version"})
+        EXPECT_TRUE(isPermitted(op)) << op;
+    for (const char* op : {"", "window:close", "window:destroy", "fs:read-file", "shell:execute", "FETCH_URL",
+                           "fetch_url ", "opener:open-path", "process:exit"})
+        EXPECT_FALSE(isPermitted(op)) << op;
+}
+
+TEST(Permissions, OpenerAcceptsFourSchemes) {
+    for (const char* url : {"http://a.b", "https://t.me/x", "HTTPS://T.ME", "mailto:a@b.c", "tel:+972"})
+        EXPECT_TRUE(isOpenableUrl(url)) << url;
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "app://localhost/", "ftp://x", "/tmp/x",
+                            "", ":nothing", "https//missing-colon"})
+        EXPECT_FALSE(isOpenableUrl(url)) << url;
+}
+
+}  // namespace
+}  // namespace vantrell
