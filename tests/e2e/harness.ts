@@ -1,0 +1,259 @@
+// Drives the real application binary through WebKitWebDriver: a fresh data directory per launch,
+// the local test server as preview host and data server, and recording stand-ins for the
+// system's URL handler, the download folder and desktop notifications.
+import { spawn, type ChildProcess } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync, existsSync, mkdirSync, readdirSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { inject } from 'vitest';
+import { startServer, projectRoot, type TestServer } from '../support/server.mjs';
+
+const binary = resolve(projectRoot, 'build/vantrell');
+const stubDir = resolve(projectRoot, 'tests/e2e/stubs');
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+export interface LaunchOptions {
+  /** Extra run-time configuration on top of the local server's addresses. */
+  config?: Record<string, unknown>;
+  /** Extra environment for the application. */
+  env?: Record<string, string>;
+  /** A server to reuse instead of starting one. */
+  server?: TestServer;
+  /** First page to open, below the local origin. */
+  page?: string;
+}
+
+export interface AppSession {
+  server: TestServer;
+  dataDir: string;
+  downloadDir: string;
+  execute<T = unknown>(body: string, ...args: unknown[]): Promise<T>;
+  executeAsync<T = unknown>(body: string, ...args: unknown[]): Promise<T>;
+  navigate(path: string): Promise<void>;
+  currentUrl(): Promise<string>;
+  find(css: string): Promise<string>;
+  click(css: string, modifiers?: Array<'Alt' | 'Control' | 'Shift'>): Promise<void>;
+  text(css: string): Promise<string>;
+  waitFor<T>(body: string, timeoutMs?: number, ...args: unknown[]): Promise<T>;
+  screenshot(file: string): Promise<void>;
+  windowHandles(): Promise<string[]>;
+  switchToWindow(handle: string): Promise<void>;
+  currentWindow(): Promise<string>;
+  openedUrls(): string[];
+  notifications(): Array<{ title: string; body: string }>;
+  appOutput(): string;
+  restart(): Promise<void>;
+  close(): Promise<void>;
+}
+
+async function freePort(): Promise<number> {
+  return new Promise((done, fail) => {
+    const probe = createServer();
+    probe.once('error', fail);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address() as { port: number };
+      probe.close(() => done(port));
+    });
+  });
+}
+
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+
+class WebDriverError extends Error {}
+
+class Driver {
+  private _process: ChildProcess;
+  private _output = '';
+  readonly base: string;
+
+  constructor(readonly port: number, env: NodeJS.ProcessEnv) {
+    this.base = `http://127.0.0.1:${port}`;
+    this._process = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: ['ignore', 'pipe', 'pipe'] });
+    this._process.stdout?.on('data', (chunk) => { this._output += String(chunk); });
+    this._process.stderr?.on('data', (chunk) => { this._output += String(chunk); });
+  }
+
+  get output(): string {
+    return this._output;
+  }
+
+  async ready(): Promise<void> {
+    for (let i = 0; i < 100; i++) {
+      try {
+        const res = await fetch(`${this.base}/status`);
+        if (res.ok) return;
+      } catch { /* not yet listening */ }
+      await sleep(100);
+    }
+    throw new Error(`WebKitWebDriver did not start:\n${this._output}`);
+  }
+
+  async request<T>(method: string, path: string, body?: unknown): Promise<T> {
+    const res = await fetch(`${this.base}${path}`, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = (await res.json()) as { value: any };
+    if (!res.ok) {
+      throw new WebDriverError(`${method} ${path}: ${json.value?.error}: ${json.value?.message}`);
+    }
+    return json.value as T;
+  }
+
+  async stop(): Promise<void> {
+    this._process.kill('SIGTERM');
+    await new Promise((r) => { if (this._process.exitCode !== null) r(null); else this._process.once('exit', r); });
+  }
+}
+
+export async function launchApp(options: LaunchOptions = {}): Promise<AppSession> {
+  if (!existsSync(binary)) throw new Error(`${binary} is missing: run make build first`);
+  const server = options.server ?? (await startServer());
+  const ownsServer = !options.server;
+  const dataDir = mkdtempSync(join(tmpdir(), 'vantrell-e2e-'));
+  const downloadDir = join(dataDir, 'downloads');
+  mkdirSync(downloadDir);
+  const openLog = join(dataDir, 'opened.log');
+  const notifyLog = join(dataDir, 'notifications.log');
+  const configFile = join(dataDir, 'config.json');
+  writeFileSync(configFile, JSON.stringify({
+    previewOrigin: server.url,
+    dataServer: server.url,
+    guideUrl: `${server.url}/files/guide.html`,
+    ...options.config,
+  }));
+
+  const env: NodeJS.ProcessEnv = {
+    ...process.env,
+    DISPLAY: inject('display'),
+    NO_AT_BRIDGE: '1',
+    PATH: `${stubDir}:${process.env.PATH}`,
+    VANTRELL_CONFIG: configFile,
+    VANTRELL_DOWNLOAD_DIR: downloadDir,
+    VANTRELL_TEST_OPEN_LOG: openLog,
+    VANTRELL_TEST_NOTIFY_LOG: notifyLog,
+    ...options.env,
+  };
+  const driver = new Driver(await freePort(), env);
+  await driver.ready();
+
+  let sessionId = '';
+  const startSession = async () => {
+    const created = await driver.request<{ sessionId: string }>('POST', '/session', {
+      capabilities: {
+        alwaysMatch: {
+          'webkitgtk:browserOptions': { binary, args: ['--automation', '--data-dir', join(dataDir, 'profile')] },
+        },
+      },
+    });
+    sessionId = created.sessionId;
+    await session.navigate(options.page ?? 'index.html');
+  };
+  const endSession = async () => {
+    if (!sessionId) return;
+    try { await driver.request('DELETE', `/session/${sessionId}`); } catch { /* already gone */ }
+    sessionId = '';
+    await sleep(300); // the application quits when its last window closes
+  };
+  const s = (path: string) => `/session/${sessionId}${path}`;
+  const readLines = (file: string) => (existsSync(file) ? readFileSync(file, 'utf8').split('\n').filter(Boolean) : []);
+
+  const session: AppSession = {
+    server,
+    dataDir,
+    downloadDir,
+    execute: (body, ...args) => driver.request('POST', s('/execute/sync'), { script: body, args }),
+    executeAsync: (body, ...args) => driver.request('POST', s('/execute/async'), { script: body, args }),
+    async navigate(path) {
+      await driver.request('POST', s('/url'), { url: `app://localhost/${path.replace(/^\//, '')}` });
+    },
+    currentUrl: () => driver.request<string>('GET', s('/url')),
+    async find(css) {
+      const found = await driver.request<Record<string, string>>('POST', s('/element'), { using: 'css selector', value: css });
+      return found[ELEMENT];
+    },
+    async click(css, modifiers = []) {
+      const id = await session.find(css);
+      if (modifiers.length === 0) {
+        await driver.request('POST', s(`/element/${id}/click`), {});
+        return;
+      }
+      const keys: Record<string, string> = { Alt: '\uE00A', Control: '\uE009', Shift: '\uE008' };
+      const origin = { [ELEMENT]: id };
+      await driver.request('POST', s('/actions'), {
+        actions: [
+          { type: 'key', id: 'keyboard', actions: [
+            ...modifiers.map((m) => ({ type: 'keyDown', value: keys[m] })),
+            { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 }, { type: 'pause', duration: 0 },
+            ...modifiers.map((m) => ({ type: 'keyUp', value: keys[m] })),
+          ] },
+          { type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+            { type: 'pointerMove', origin, x: 0, y: 0 },
+            { type: 'pointerDown', button: 0 },
+            { type: 'pointerUp', button: 0 },
+            { type: 'pause', duration: 0 },
+          ] },
+        ],
+      });
+      await driver.request('DELETE', s('/actions'));
+    },
+    async text(css) {
+      const id = await session.find(css);
+      return driver.request<string>('GET', s(`/element/${id}/text`));
+    },
+    async waitFor<T>(body: string, timeoutMs = 10000, ...args: unknown[]): Promise<T> {
+      const deadline = Date.now() + timeoutMs;
+      let last: unknown;
+      while (Date.now() < deadline) {
+        try {
+          last = await session.execute(body, ...args);
+          if (last) return last as T;
+        } catch (error) {
+          last = error;
+        }
+        await sleep(100);
+      }
+      throw new Error(`timed out waiting for: ${body} (last: ${String(last)})`);
+    },
+    async screenshot(file) {
+      const png = await driver.request<string>('GET', s('/screenshot'));
+      writeFileSync(file, Buffer.from(png, 'base64'));
+    },
+    windowHandles: () => driver.request<string[]>('GET', s('/window/handles')),
+    async switchToWindow(handle) {
+      await driver.request('POST', s('/window'), { handle });
+    },
+    currentWindow: () => driver.request<string>('GET', s('/window')),
+    openedUrls: () => readLines(openLog),
+    notifications: () => readLines(notifyLog).map((line) => JSON.parse(line) as { title: string; body: string }),
+    appOutput: () => driver.output,
+    async restart() {
+      await endSession();
+      await startSession();
+    },
+    async close() {
+      await endSession();
+      await driver.stop();
+      if (ownsServer) await server.close();
+      rmSync(dataDir, { recursive: true, force: true });
+    },
+  };
+
+  try {
+    await startSession();
+  } catch (error) {
+    await driver.stop();
+    if (ownsServer) await server.close();
+    throw new Error(`${String(error)}\n${driver.output}`);
+  }
+  return session;
+}
+
+/** Files in a folder, recursively, as paths relative to it. */
+export function listFiles(dir: string, prefix = ''): string[] {
+  if (!existsSync(dir)) return [];
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) =>
+    entry.isDirectory() ? listFiles(join(dir, entry.name), `${prefix}${entry.name}/`) : [`${prefix}${entry.name}`]);
+}
