@@ -44,7 +44,9 @@ HostApp::HostApp(AppConfig config, HostOptions options)
         webkit_web_context_new_with_website_data_manager(m_dataManager.get()));
     registerAppScheme(m_context.get());
     m_bridge = std::make_unique<PageBridge>(*this, m_token);
-    m_bridge->attachToContext(m_context.get());
+    m_downloads.attachToContext(m_context.get());
+    m_notifications = std::make_unique<Notifications>(joinPath(dataDir, "notification-permissions.json"));
+    m_notifications->attachToContext(m_context.get());
 
     if (m_options.automation) {
         webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
@@ -76,7 +78,7 @@ WebKitWebView* HostApp::newView(const std::string& label, bool automated) {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, m_config.debug ? TRUE : FALSE);
-    m_bridge->attachToView(view);
+    m_notifications->attachToView(view);
     return view;
 }
 

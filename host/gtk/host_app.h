@@ -10,7 +10,9 @@
 
 #include "../core/config.h"
 #include "../core/result.h"
+#include "downloads.h"
 #include "gobject_ptr.h"
+#include "notifications.h"
 
 namespace vantrell {
 
@@ -49,6 +51,7 @@ public:
     WebWindow* findWindow(const std::string& label);
     WebWindow* windowOfView(WebKitWebView* view);
     Result<WebWindow*> createWindow(const WindowSpec& spec);
+    Downloads& downloads() { return m_downloads; }
     // Sends a named event with a JSON payload to every window's page.
     void emitToAll(const std::string& event, const std::string& payloadJson);
 
@@ -69,6 +72,8 @@ private:
     GObjectPtr<WebKitWebsiteDataManager> m_dataManager;
     GObjectPtr<WebKitWebContext> m_context;
     std::unique_ptr<PageBridge> m_bridge;
+    Downloads m_downloads;
+    std::unique_ptr<Notifications> m_notifications;
     std::map<std::string, WebWindow> m_windows;
     int m_automationCount = 0;
     bool m_anyWindowOpened = false;

@@ -81,8 +81,6 @@ PageBridge::PageBridge(HostApp& app, std::string token) : m_app(app), m_token(st
     registerCoreCommands(m_commands);
 }
 
-void PageBridge::attachToContext(WebKitWebContext*) {}
-
 void PageBridge::attachToContentManager(WebKitUserContentManager* content, const std::string& label) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "vantrell", nullptr);
     g_signal_connect_data(content, "script-message-with-reply-received::vantrell", G_CALLBACK(onScriptMessage),
@@ -90,8 +88,6 @@ void PageBridge::attachToContentManager(WebKitUserContentManager* content, const
                           [](gpointer data, GClosure*) { delete static_cast<HandlerData*>(data); },
                           static_cast<GConnectFlags>(0));
 }
-
-void PageBridge::attachToView(WebKitWebView*) {}
 
 void PageBridge::handle(const std::string& label, const Json& message, Reply reply) {
     if (!message.is_object() || !message.contains("token") || message["token"] != m_token)
@@ -167,6 +163,15 @@ void PageBridge::handleShellOperation(const std::string& label, const std::strin
         int width = 0, height = 0;
         gtk_window_get_size(GTK_WINDOW(window->window), &width, &height);
         return reply(Json{{"width", width}, {"height", height}});
+    }
+    if (op == "download:expect") {
+        auto filename = requireString(args, op, "filename");
+        if (!filename) return reply(filename.error());
+        WebWindow* window = m_app.findWindow(label);
+        if (!window) return reply(Error{"download: the calling window is gone"});
+        bool saveAs = args.contains("saveAs") && args["saveAs"].is_boolean() && args["saveAs"].get<bool>();
+        m_app.downloads().expect(window->view, {filename.value(), saveAs});
+        return reply(Json(nullptr));
     }
     if (op == "opener:open-url") {
         auto url = requireString(args, op, "url");

@@ -17,9 +17,7 @@ class PageBridge {
 public:
     PageBridge(HostApp& app, std::string token);
 
-    void attachToContext(WebKitWebContext* context);
     void attachToContentManager(WebKitUserContentManager* content, const std::string& label);
-    void attachToView(WebKitWebView* view);
 
     // Handles one decoded call from the window `label`.
     void handle(const std::string& label, const Json& message, Reply reply);
