@@ -62,6 +62,17 @@ export class Locale {
     Locale.main = null;
   }
 
+  /** Test hook: use an already parsed catalogue file, as if it had been loaded. */
+  static _useForTests(catalogue: Record<string, Partial<CatalogueEntry>>, rtl = false): void {
+    const locale = new Locale();
+    for (const [key, entry] of Object.entries(catalogue)) {
+      if (typeof entry?.message === 'string') locale._messages.set(key, entry.message);
+    }
+    locale._rtl = rtl;
+    locale._isInitialized = true;
+    Locale.main = locale;
+  }
+
   /** Whether the loaded language is written right to left. */
   get isRtl(): boolean {
     return this._rtl;
