@@ -1,0 +1,425 @@
+// The persistent store of every window: global settings, the user's topics, the active topic with
+// its effective values, the channel limits, the notified-ID store, an expiring value cache and the
+// hand-over of channels to the topic editor. Each window has its own object over the one shared
+// storage; the change notification keeps them in step.
+//
+// Value encoding of the ss_ keys and cache entries: two-space JSON, encrypted with the fixed-key
+// scheme (enc3). The scheme is deterministic, so an unchanged value is always the same text.
+import { storage as bridgeStorage, type StorageChanges, type StorageListener } from './bridge/storage';
+import type { ChannelEntry } from './channel';
+import { Cipher } from './cipher';
+import { dataFile } from './data-files';
+import { Html } from './html';
+import { Logger } from './logger';
+import { Overlay } from './overlay';
+import { MAX_PER_GROUP, SideMode, TableMode, Topic } from './topic';
+
+export type { StorageChanges, StorageListener };
+
+/** The part of the page bridge's key-value storage this store uses. */
+export interface KeyValueStorage {
+  get(keys: string | string[]): Promise<Record<string, unknown>>;
+  set(items: Record<string, unknown>): Promise<unknown>;
+  remove(keys: string | string[]): Promise<unknown>;
+  onChanged: { addListener(listener: StorageListener): void };
+}
+
+export type FallbackImage = 'landscape' | 'channel' | 'color';
+
+/** One global setting: its storage key, its field and a maker of its default. */
+interface SettingKey {
+  key: string;
+  field: keyof StoredValues;
+  fallback: () => unknown;
+  /** Whether a change notification for the key reloads the object (theme and font size do not). */
+  tracked: boolean;
+}
+
+interface StoredValues {
+  filterWords: string[];
+  highlightWords: string[];
+  fetchDateLimit: number;
+  refreshInterval: number;
+  notifyWords: string[];
+  tableMode: TableMode;
+  localTopics: Topic[];
+  locale: string;
+  fallbackImageGrid: FallbackImage;
+  fallbackImageMsg: FallbackImage;
+  dateFormat: string;
+  sideMode: SideMode;
+  theme: string;
+  fontSize: number;
+}
+
+const SETTING_KEYS: readonly SettingKey[] = [
+  { key: 'ss_0001', field: 'filterWords', fallback: () => [], tracked: true },
+  { key: 'ss_0002', field: 'highlightWords', fallback: () => [], tracked: true },
+  { key: 'ss_0003', field: 'fetchDateLimit', fallback: () => 0, tracked: true },
+  { key: 'ss_0004', field: 'refreshInterval', fallback: () => 0, tracked: true },
+  { key: 'ss_0005', field: 'notifyWords', fallback: () => [], tracked: true },
+  { key: 'ss_0007', field: 'tableMode', fallback: () => TableMode.Grid, tracked: true },
+  { key: 'ss_0008', field: 'localTopics', fallback: () => [], tracked: true },
+  { key: 'ss_0009', field: 'locale', fallback: () => 'he', tracked: true },
+  { key: 'ss_0010', field: 'fallbackImageGrid', fallback: () => 'color', tracked: true },
+  { key: 'ss_0011', field: 'fallbackImageMsg', fallback: () => 'color', tracked: true },
+  { key: 'ss_0012', field: 'dateFormat', fallback: () => 'YYYY-MM-DD', tracked: true },
+  { key: 'ss_0013', field: 'sideMode', fallback: () => SideMode.Hide, tracked: true },
+  { key: 'ss_0014', field: 'theme', fallback: () => 'light', tracked: false },
+  { key: 'ss_0015', field: 'fontSize', fallback: () => 16, tracked: false },
+];
+
+const TOPICS_KEY = 'ss_0008';
+const NOTIFIED_KEY = 'tt_0002';
+const NOTIFIED_MAX = 200;
+const PENDING_SELECTION_KEY = 'pendingTopicSelection';
+const CACHE_PREFIX = 'cc_';
+const EDITOR_OVERLAY_ID = 'settings-iframe-overlay';
+
+let storageOverride: KeyValueStorage | null = null;
+
+function currentStorage(): KeyValueStorage {
+  return storageOverride ?? bridgeStorage;
+}
+
+/** A value as stored: enc3 of its two-space JSON; the empty text when encryption fails. */
+function encodeValue(value: unknown): string {
+  return Cipher.enc3(JSON.stringify(value, null, 2)) ?? '';
+}
+
+/** A stored value back, or `fallback` when it is missing or does not decrypt and parse. */
+function decodeValue(stored: unknown, fallback: () => unknown): unknown {
+  if (stored === undefined || stored === null) return fallback();
+  const text = typeof stored === 'string' ? Cipher.dec3(stored) : null;
+  if (!text) return fallback();
+  try {
+    return JSON.parse(text);
+  } catch {
+    Logger.warn('Failed to decrypt settings value, returning default.');
+    return fallback();
+  }
+}
+
+type OverrideField =
+  | 'tableMode'
+  | 'sideMode'
+  | 'fetchDateLimit'
+  | 'refreshInterval'
+  | 'filterWords'
+  | 'highlightWords'
+  | 'notifyWords';
+
+export class Settings implements StoredValues {
+  static readonly _msgTopicEditorClose = 'close-topic-editor';
+  private static _editorOverlay: Overlay | null = null;
+  private static _editorMessages: ((event: MessageEvent) => void) | null = null;
+
+  // The stored values; each starts at its default (SETTING_KEYS) until `load` reads the storage.
+  filterWords!: string[];
+  highlightWords!: string[];
+  fetchDateLimit!: number;
+  refreshInterval!: number;
+  notifyWords!: string[];
+  tableMode!: TableMode;
+  localTopics!: Topic[];
+  locale!: string;
+  fallbackImageGrid!: FallbackImage;
+  fallbackImageMsg!: FallbackImage;
+  dateFormat!: string;
+  sideMode!: SideMode;
+  theme!: string;
+  fontSize!: number;
+
+  readonly maxPerGroup = MAX_PER_GROUP;
+  readonly maxLocal = 1000;
+
+  private readonly _storage: KeyValueStorage;
+  private _activeTopic: Topic | null = null;
+  private readonly _listeners: (() => void)[] = [];
+  private _isLoaded = false;
+  private _isTracking = false;
+  /** Loads run one after another, so the last one started is the last one applied. */
+  private _loading: Promise<void> = Promise.resolve();
+
+  /** `storage` defaults to the page bridge's storage (or the one given to `useStorage`). */
+  constructor(storage: KeyValueStorage = currentStorage()) {
+    this._storage = storage;
+    for (const { field, fallback } of SETTING_KEYS) (this as Record<string, unknown>)[field] = fallback();
+  }
+
+  /** Replaces the storage of objects made from now on and of the static operations; null restores the bridge's. */
+  static useStorage(storage: KeyValueStorage | null): void {
+    storageOverride = storage;
+  }
+
+  static dataFile(path: string): string {
+    return dataFile(path);
+  }
+
+  get isLoaded(): boolean {
+    return this._isLoaded;
+  }
+
+  // ---- loading and saving
+
+  /** Reads the fourteen settings in one storage read; starts change tracking after the first load. */
+  load(): Promise<void> {
+    const run = this._loading.then(() => this._load());
+    this._loading = run.catch(() => undefined);
+    return run;
+  }
+
+  private async _load(): Promise<void> {
+    const stored = await this._storage.get(SETTING_KEYS.map((setting) => setting.key));
+    const values: Record<string, unknown> = {};
+    for (const { key, field, fallback } of SETTING_KEYS) values[field] = decodeValue(stored[key], fallback);
+    values.localTopics = await Topic.fromJsonArr(values.localTopics, false);
+    Object.assign(this, values);
+    this._isLoaded = true;
+    if (!this._isTracking) this._startTracking();
+  }
+
+  /** Writes all fourteen settings in one storage write. */
+  async save(): Promise<void> {
+    const items: Record<string, string> = {};
+    for (const { key, field } of SETTING_KEYS) items[key] = encodeValue(this._storedForm(field));
+    await this._storage.set(items);
+  }
+
+  async saveLocalTopics(topics: Topic[]): Promise<void> {
+    this.localTopics = topics;
+    await this._storage.set({ [TOPICS_KEY]: encodeValue(this._storedForm('localTopics')) });
+  }
+
+  loadLocalTopics(): Topic[] {
+    return this.localTopics;
+  }
+
+  /** Registers a function called after every reload caused by a change of a tracked key. */
+  onChange(listener: () => void): void {
+    this._listeners.push(listener);
+  }
+
+  private _storedForm(field: keyof StoredValues): unknown {
+    return field === 'localTopics' ? this.localTopics.map((topic) => topic.asJson()) : this[field];
+  }
+
+  private _startTracking(): void {
+    this._isTracking = true;
+    const tracked = new Set(SETTING_KEYS.filter((setting) => setting.tracked).map((setting) => setting.key));
+    this._storage.onChanged.addListener((changes, area) => {
+      if (area !== 'local' || !this._isLoaded) return;
+      const changed = Object.keys(changes ?? {}).filter((key) => tracked.has(key));
+      if (changed.length === 0) return;
+      this.load().then(
+        () => {
+          for (const listener of this._listeners) {
+            Logger.debug('Changed:', changed);
+            listener();
+          }
+        },
+        (error) => Logger.error('Settings reload failed:', error),
+      );
+    });
+  }
+
+  // ---- the active topic and its effective values
+
+  get ef_activeTopic(): Topic | null {
+    return this._activeTopic;
+  }
+
+  get ef_tableMode(): TableMode {
+    return this._effective('tableMode');
+  }
+
+  get ef_sideMode(): SideMode {
+    return this._effective('sideMode');
+  }
+
+  get ef_fetchDateLimit(): number {
+    return this._effective('fetchDateLimit');
+  }
+
+  get ef_refreshInterval(): number {
+    return this._effective('refreshInterval');
+  }
+
+  get ef_filterWords(): string[] {
+    return this._effective('filterWords');
+  }
+
+  get ef_highlightWords(): string[] {
+    return this._effective('highlightWords');
+  }
+
+  get ef_notifyWords(): string[] {
+    return this._effective('notifyWords');
+  }
+
+  /** The active topic's override unless it is null or absent; 0 and the empty list override too. */
+  private _effective<F extends OverrideField>(field: F): Settings[F] {
+    const override = this._activeTopic?.[field];
+    return override === null || override === undefined ? this[field] : (override as unknown as Settings[F]);
+  }
+
+  /** Records the active topic and shows it in the address fragment (a history entry, no reload). */
+  setActiveTopic(topic: Topic | null): void {
+    this._activeTopic = topic;
+    if (typeof window === 'undefined') return;
+    if (!topic) {
+      if (location.hash !== '') history.replaceState(history.state, '', location.pathname + location.search);
+      return;
+    }
+    const fragment = '#' + topic.hash;
+    if (location.hash !== fragment) history.pushState(history.state, '', fragment);
+  }
+
+  /** The fragment back unchanged; the store keeps no pending fragment of its own. */
+  delPendingHash(fragment: string | null | undefined): string {
+    return fragment ?? '';
+  }
+
+  // ---- limits
+
+  /** Channels held by local topics; mega topics do not count. */
+  get busyLocalCount(): number {
+    return this.localTopics.reduce((sum, topic) => sum + (topic.isMegaTopic ? 0 : topic.channels.length), 0);
+  }
+
+  get freeLocalCount(): number {
+    return this.maxLocal - this.busyLocalCount;
+  }
+
+  // ---- notified-ID store
+
+  /** Records alert ids; gives those not recorded before, in their given order, each once. */
+  async storeNotified(ids: readonly string[]): Promise<string[]> {
+    let recorded: unknown[] = [];
+    try {
+      const stored = (await this._storage.get([NOTIFIED_KEY]))[NOTIFIED_KEY];
+      if (Array.isArray(stored)) recorded = [...stored];
+    } catch (error) {
+      Logger.warn('Failed to read notified IDs from session storage.', error);
+    }
+    const known = new Set(recorded);
+    const fresh: string[] = [];
+    for (const id of Array.isArray(ids) ? ids : []) {
+      if (known.has(id)) continue;
+      known.add(id);
+      recorded.push(id);
+      fresh.push(id);
+    }
+    if (fresh.length === 0) return fresh;
+    if (recorded.length > NOTIFIED_MAX) recorded.splice(0, recorded.length - NOTIFIED_MAX);
+    try {
+      await this._storage.set({ [NOTIFIED_KEY]: recorded });
+    } catch (error) {
+      Logger.warn('Failed to save notified IDs to session.', error, fresh);
+    }
+    return fresh;
+  }
+
+  // ---- value cache
+
+  async setCache(name: string, value: unknown, lifetimeMs: number): Promise<void> {
+    try {
+      await this._storage.set({ [cacheKey(name)]: encodeValue({ val: value, exp: Date.now() + lifetimeMs }) });
+    } catch (error) {
+      Logger.warn('setCache for key: ' + name, error);
+    }
+  }
+
+  /** The cached value, or null when missing, undecodable or expired (an expired entry is removed). */
+  async getCache(name: string): Promise<unknown> {
+    try {
+      const key = cacheKey(name);
+      const entry = decodeValue((await this._storage.get([key]))[key], () => null) as {
+        val?: unknown;
+        exp?: unknown;
+      } | null;
+      if (typeof entry !== 'object' || entry === null) return null;
+      if (typeof entry.exp === 'number' && Date.now() > entry.exp) {
+        await this._storage.remove([key]);
+        return null;
+      }
+      return entry.val ?? null;
+    } catch (error) {
+      Logger.warn('getCache for key: ' + name + '. Treating as empty.', error);
+      return null;
+    }
+  }
+
+  // ---- topic-editor hand-over
+
+  /** Hands the channels to the topic editor, then shows the settings page in an overlay over this window. */
+  static openTopicEditor(entries: ChannelEntry[]): void {
+    Settings.addPendingTopicSelection(entries, () => Settings._showTopicEditor());
+  }
+
+  /** Inside the settings page shown in the overlay: asks the parent window to close it. */
+  static closeTopicEditor(): void {
+    Logger.debug('Send Topic Editor Close');
+    // The message carries nothing but its action; the parent checks that it comes from its own frame.
+    window.parent.postMessage({ action: Settings._msgTopicEditorClose }, '*');
+  }
+
+  static addPendingTopicSelection(entries: ChannelEntry[], done?: () => void): void {
+    currentStorage()
+      .set({ [PENDING_SELECTION_KEY]: entries })
+      .then(
+        () => done?.(),
+        (error) => Logger.error('Failed to store the topic selection:', error),
+      );
+  }
+
+  /** Takes the handed-over channels: the key is removed, and `receiver` is called only for a non-empty list. */
+  static async delPendingTopicSelection(receiver: (entries: ChannelEntry[]) => void): Promise<void> {
+    const store = currentStorage();
+    let entries: unknown;
+    try {
+      entries = (await store.get([PENDING_SELECTION_KEY]))[PENDING_SELECTION_KEY];
+      await store.remove([PENDING_SELECTION_KEY]);
+    } catch (error) {
+      Logger.error('Failed to read the topic selection:', error);
+      return;
+    }
+    if (Array.isArray(entries) && entries.length > 0) receiver(entries as ChannelEntry[]);
+  }
+
+  private static _showTopicEditor(): void {
+    Settings._editorOverlay ??= new Overlay(EDITOR_OVERLAY_ID, true, true);
+    const overlay = Settings._editorOverlay;
+    Settings._stopEditorMessages();
+    overlay.clear();
+    const frame = Html.create1(null, 'iframe', 'settings-iframe');
+    frame.src = new URL('/options/options.html#groups', location.href).href;
+    overlay.append(frame);
+    // Only the settings page in this frame may close it; other frames (banners) post messages too.
+    const onMessage = (event: MessageEvent): void => {
+      if (!frame.contentWindow || event.source !== frame.contentWindow) return;
+      if ((event.data as { action?: unknown } | null)?.action !== Settings._msgTopicEditorClose) return;
+      Logger.debug('Handle Topic Editor Close');
+      overlay.close();
+    };
+    Settings._editorMessages = onMessage;
+    window.addEventListener('message', onMessage);
+    overlay.onClose = () => {
+      Settings._stopEditorMessages();
+      Logger.debug('Close Topic Editor');
+    };
+    overlay.open();
+  }
+
+  private static _stopEditorMessages(): void {
+    if (Settings._editorMessages) window.removeEventListener('message', Settings._editorMessages);
+    Settings._editorMessages = null;
+  }
+}
+
+/** One cache name always maps to one storage key. */
+function cacheKey(name: string): string {
+  const cipherText = Cipher.enc3(name);
+  if (cipherText === null) throw new Error('cache name does not encrypt');
+  return CACHE_PREFIX + cipherText;
+}
