@@ -7,7 +7,7 @@ APT_PACKAGES := build-essential cmake pkg-config libwebkit2gtk-4.1-dev libgtk-3-
   libcurl4-openssl-dev libssl-dev openssl libbrotli-dev nlohmann-json3-dev libgtest-dev \
   xvfb webkit2gtk-driver xdg-utils xauth imagemagick fonts-dejavu-core fonts-noto-core
 
-.PHONY: all deps pages data build run test bench debug clean
+.PHONY: all deps pages build run test bench debug clean
 
 all: build
 
@@ -30,13 +30,9 @@ node_modules/.package-lock.json: package.json package-lock.json
 pages: deps
 	npx vite build --logLevel warn $(if $(DEBUG),--mode debug,)
 
-data: deps
-	@if [ -f tools/data/build-sample.mjs ]; then node tools/data/build-sample.mjs; fi
-
 build: pages
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build $(BUILD) -j$$(nproc)
-	@$(MAKE) --no-print-directory data
 
 debug:
 	$(MAKE) build DEBUG=1
