@@ -9,7 +9,7 @@ namespace vantrell {
 namespace {
 
 // The one permission set, applied to every window ("*").
-constexpr std::array<std::string_view, 34> kPermitted{
+constexpr std::array<std::string_view, 33> kPermitted{
     // host commands
     "fetch_url", "download_and_install", "greet",
     // application identity
@@ -24,8 +24,6 @@ constexpr std::array<std::string_view, 34> kPermitted{
     // window operations the page bridge relies on
     "window:get-by-label", "window:create", "window:set-focus", "webview:create-webview-window",
     "webview:set-focus",
-    // the name of the page's next link download (the web view keeps only a bare file name)
-    "download:expect",
     // opener, with URLs limited by isOpenableUrl
     "opener:open-url", "opener:reveal-item-in-dir",
 };

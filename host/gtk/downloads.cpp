@@ -2,19 +2,13 @@
 
 #include <glib/gstdio.h>
 
-#include <cstdlib>
 #include <cstdio>
-#include <sstream>
-#include <vector>
+#include <cstdlib>
+
+#include "../core/download_names.h"
 
 namespace vantrell {
 namespace {
-
-struct DecideData {
-    Downloads* downloads;
-    ExpectedDownload expected;
-    bool hasExpectation;
-};
 
 std::string askWhereToSave(WebKitWebView* view, const std::string& folder, const std::string& name) {
     GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
@@ -46,55 +40,25 @@ std::string Downloads::downloadFolder() {
     return folder ? folder : g_get_home_dir();
 }
 
-std::string Downloads::safeDestination(const std::string& folder, const std::string& name) {
-    std::vector<std::string> parts;
-    std::stringstream stream(name);
-    std::string part;
-    while (std::getline(stream, part, '/')) {
-        if (part.empty() || part == "." || part == "..") continue;
-        parts.push_back(part);
-    }
-    if (parts.empty()) return "";
-    std::string path = folder;
-    for (const auto& p : parts) path += "/" + p;
-    return path;
-}
-
 void Downloads::attachToContext(WebKitWebContext* context) {
     g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), this);
 }
 
-void Downloads::expect(WebKitWebView* view, ExpectedDownload expected) {
-    m_expected[view].push_back(std::move(expected));
-}
-
 void Downloads::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer self) {
-    auto* downloads = static_cast<Downloads*>(self);
-    WebKitWebView* view = webkit_download_get_web_view(download);
-    auto* data = new DecideData{downloads, {}, false};
-    if (auto it = downloads->m_expected.find(view); it != downloads->m_expected.end() && !it->second.empty()) {
-        data->expected = std::move(it->second.front());
-        data->hasExpectation = true;
-        it->second.pop_front();
-    }
-    g_signal_connect_data(download, "decide-destination", G_CALLBACK(onDecideDestination), data,
-                          [](gpointer d, GClosure*) { delete static_cast<DecideData*>(d); },
-                          static_cast<GConnectFlags>(0));
+    g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), self);
     g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer) {
                          std::fprintf(stderr, "Download failed: %s\n", error ? error->message : "unknown error");
                      }), nullptr);
 }
 
-gboolean Downloads::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer user) {
-    auto* data = static_cast<DecideData*>(user);
-    std::string name = data->hasExpectation ? data->expected.filename : (suggested ? suggested : "");
-    if (name.empty()) name = "download";
+gboolean Downloads::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
+    DownloadName name = decodeDownloadName(suggested ? suggested : "");
     std::string folder = downloadFolder();
-    std::string destination = safeDestination(folder, name);
+    std::string destination = downloadPathInside(folder, name.filename);
     if (destination.empty()) destination = folder + "/download";
-    bool askUser = data->hasExpectation && data->expected.saveAs && !std::getenv("VANTRELL_DOWNLOAD_DIR");
-    if (askUser) {
-        destination = askWhereToSave(webkit_download_get_web_view(download), folder, name);
+    // Tests name a download folder and never see a dialog.
+    if (name.saveAs && !std::getenv("VANTRELL_DOWNLOAD_DIR")) {
+        destination = askWhereToSave(webkit_download_get_web_view(download), folder, name.filename);
         if (destination.empty()) {
             webkit_download_cancel(download);
             return TRUE;

@@ -164,15 +164,6 @@ void PageBridge::handleShellOperation(const std::string& label, const std::strin
         gtk_window_get_size(GTK_WINDOW(window->window), &width, &height);
         return reply(Json{{"width", width}, {"height", height}});
     }
-    if (op == "download:expect") {
-        auto filename = requireString(args, op, "filename");
-        if (!filename) return reply(filename.error());
-        WebWindow* window = m_app.findWindow(label);
-        if (!window) return reply(Error{"download: the calling window is gone"});
-        bool saveAs = args.contains("saveAs") && args["saveAs"].is_boolean() && args["saveAs"].get<bool>();
-        m_app.downloads().expect(window->view, {filename.value(), saveAs});
-        return reply(Json(nullptr));
-    }
     if (op == "opener:open-url") {
         auto url = requireString(args, op, "url");
         if (!url) return reply(url.error());

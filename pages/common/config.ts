@@ -47,6 +47,15 @@ export function previewHost(): string {
   return new URL(current.previewOrigin).host;
 }
 
+/**
+ * Host names that mark a link as a preview-page link: the effective preview host, and the one the
+ * build names, which the pages' own links keep when the pages are served from elsewhere (tests).
+ */
+export function previewHostNames(): string[] {
+  const built = new URL((buildValues as unknown as AppConfig).previewOrigin).host;
+  return [...new Set([previewHost(), built])];
+}
+
 /** Replaces some values; for tests and self-hosting tools only. */
 export function overrideConfig(values: Partial<AppConfig>): void {
   current = { ...current, ...values };

@@ -5,14 +5,18 @@
 //
 // Value encoding of the ss_ keys and cache entries: two-space JSON, encrypted with the fixed-key
 // scheme (enc3). The scheme is deterministic, so an unchanged value is always the same text.
+import { backupData as makeBackup, restoreData as restoreBackup } from './backup';
 import { storage as bridgeStorage, type StorageChanges, type StorageListener } from './bridge/storage';
 import type { ChannelEntry } from './channel';
 import { Cipher } from './cipher';
+import { exportTopicGroup as exportCollection, importTopicGroup as importCollection, type ImportCallback } from './collection-files';
 import { dataFile } from './data-files';
 import { Html } from './html';
+import type { ImportReport } from './import-report';
 import { Logger } from './logger';
 import { Overlay } from './overlay';
 import { MAX_PER_GROUP, SideMode, TableMode, Topic } from './topic';
+import { TopicMerger } from './topic-merger';
 
 export type { StorageChanges, StorageListener };
 
@@ -83,12 +87,12 @@ function currentStorage(): KeyValueStorage {
 }
 
 /** A value as stored: enc3 of its two-space JSON; the empty text when encryption fails. */
-function encodeValue(value: unknown): string {
+export function encodeValue(value: unknown): string {
   return Cipher.enc3(JSON.stringify(value, null, 2)) ?? '';
 }
 
 /** A stored value back, or `fallback` when it is missing or does not decrypt and parse. */
-function decodeValue(stored: unknown, fallback: () => unknown): unknown {
+export function decodeValue(stored: unknown, fallback: () => unknown): unknown {
   if (stored === undefined || stored === null) return fallback();
   const text = typeof stored === 'string' ? Cipher.dec3(stored) : null;
   if (!text) return fallback();
@@ -162,21 +166,24 @@ export class Settings implements StoredValues {
 
   // ---- loading and saving
 
-  /** Reads the fourteen settings in one storage read; starts change tracking after the first load. */
-  load(): Promise<void> {
-    const run = this._loading.then(() => this._load());
+  /**
+   * Reads the fourteen settings in one storage read; starts change tracking after the first load
+   * unless `trackChanges` is false (an object made for one read only).
+   */
+  load(trackChanges = true): Promise<void> {
+    const run = this._loading.then(() => this._load(trackChanges));
     this._loading = run.catch(() => undefined);
     return run;
   }
 
-  private async _load(): Promise<void> {
+  private async _load(trackChanges: boolean): Promise<void> {
     const stored = await this._storage.get(SETTING_KEYS.map((setting) => setting.key));
     const values: Record<string, unknown> = {};
     for (const { key, field, fallback } of SETTING_KEYS) values[field] = decodeValue(stored[key], fallback);
     values.localTopics = await Topic.fromJsonArr(values.localTopics, false);
     Object.assign(this, values);
     this._isLoaded = true;
-    if (!this._isTracking) this._startTracking();
+    if (trackChanges && !this._isTracking) this._startTracking();
   }
 
   /** Writes all fourteen settings in one storage write. */
@@ -184,6 +191,27 @@ export class Settings implements StoredValues {
     const items: Record<string, string> = {};
     for (const { key, field } of SETTING_KEYS) items[key] = encodeValue(this._storedForm(field));
     await this._storage.set(items);
+  }
+
+  /**
+   * `save`, and when the write fails the fourteen keys are written back as they were, so the stored
+   * settings are never left half-written. The failure is raised again.
+   */
+  async saveAtomic(): Promise<void> {
+    const keys = SETTING_KEYS.map((setting) => setting.key);
+    const before = await this._storage.get(keys);
+    try {
+      await this.save();
+    } catch (error) {
+      try {
+        await this._storage.set(before);
+        const absent = keys.filter((key) => !(key in before));
+        if (absent.length > 0) await this._storage.remove(absent);
+      } catch (rollbackError) {
+        Logger.error('Failed to write the settings back:', rollbackError);
+      }
+      throw error;
+    }
   }
 
   async saveLocalTopics(topics: Topic[]): Promise<void> {
@@ -289,6 +317,32 @@ export class Settings implements StoredValues {
 
   get freeLocalCount(): number {
     return this.maxLocal - this.busyLocalCount;
+  }
+
+  // ---- import, backup and collection files
+
+  /** Merges incoming topics into the local ones; the caller stores the report's `updated` list. */
+  mergeTopics(topics: readonly Topic[], allowDialog = false): Promise<ImportReport> {
+    return new TopicMerger(this.localTopics, this.maxPerGroup, this.maxLocal).merge(topics, allowDialog);
+  }
+
+  /** Downloads a backup file of the settings in memory; false when that fails. */
+  backupData(): Promise<boolean> {
+    return makeBackup(this);
+  }
+
+  /** Restores and saves a backup file's text; raises "Failed" and changes nothing on any failure. */
+  restoreData(text: string): Promise<ImportReport | null> {
+    return restoreBackup(this, text);
+  }
+
+  exportTopicGroup(name: string, locale: string, about: string, topics: readonly Topic[]): Promise<boolean> {
+    return exportCollection(name, locale, about, topics);
+  }
+
+  /** Lets the user choose a collection file and imports it; `callback` gets the report or the error. */
+  importTopicGroup(callback: ImportCallback): Promise<void> {
+    return importCollection(this, callback);
   }
 
   // ---- notified-ID store

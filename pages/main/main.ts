@@ -1,19 +1,26 @@
-// Main window start block.
+// Main window start block: the page bridge first, then the settings, then the catalogue of the
+// stored language, then the window.
+import '../common/bridge/install';
 import './main.css';
-import { appConfig } from '../common/config';
+import { exposeForAutomation } from '../common/automation';
+import { Channel } from '../common/channel';
+import { Cipher } from '../common/cipher';
+import { AppName, Locale } from '../common/locale';
 import { Logger } from '../common/logger';
+import { Settings } from '../common/settings';
+import { Topic } from '../common/topic';
+import { fetchMessages } from './feed/channel-page';
 
 async function fetchThroughHost(url: string): Promise<string> {
   const { invoke } = await import('../common/host/core');
   return invoke<string>('fetch_url', { url, timeoutMs: 10000 });
 }
 
-function start(): void {
-  const root = document.querySelector<HTMLElement>('.app');
-  if (!root) return;
+// Until the reading window lands, the main page shows the product name and a fetch probe.
+function renderShell(root: HTMLElement): void {
   const title = document.createElement('h1');
   title.className = 'app-title';
-  title.textContent = appConfig().productName;
+  title.textContent = AppName;
 
   const form = document.createElement('form');
   form.className = 'fetch-probe';
@@ -23,7 +30,7 @@ function start(): void {
   input.placeholder = 'https://';
   const button = document.createElement('button');
   button.type = 'submit';
-  button.textContent = 'Fetch';
+  button.textContent = '⬇';
   const output = document.createElement('pre');
   output.className = 'fetch-output';
   form.append(input, button);
@@ -38,4 +45,17 @@ function start(): void {
   root.append(title, form, output);
 }
 
-start();
+async function start(): Promise<void> {
+  const settings = new Settings();
+  try {
+    await settings.load();
+  } catch (error) {
+    console.error('Settings load failed:', error);
+  }
+  await Locale.init(settings.locale);
+  const root = document.querySelector<HTMLElement>('.app');
+  if (root) renderShell(root);
+  exposeForAutomation({ settings, Settings, Topic, Channel, Cipher, Locale, fetchMessages, ready: true });
+}
+
+void start();

@@ -5,11 +5,11 @@ import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, inject } from 'vitest';
 import { launchApp, listFiles, type AppSession } from './harness';
 
-const clickDownload = (name: string | null, content: string) => `
-  const a = document.createElement('a');
-  a.href = 'data:application/octet-stream;base64,' + btoa(${JSON.stringify(content)});
-  a.download = ${JSON.stringify(name ?? 'fallback.dat')};
-  document.body.append(a); a.click(); a.remove();`;
+// The page bridge's download of a generated file, as backups and collection exports use it.
+const download = (filename: string, content: string, saveAs = false) => `
+  return window.__vantrellAutomation.download({
+    url: 'data:application/octet-stream;base64,' + btoa(${JSON.stringify(content)}),
+    filename: ${JSON.stringify(filename)}, saveAs: ${saveAs} }).then(() => true);`;
 
 describe('host services', () => {
   let app: AppSession;
@@ -17,17 +17,20 @@ describe('host services', () => {
   afterAll(async () => { await app?.close(); });
 
   it('saves a link download under the expected name, folders included', async () => {
-    await app.execute(`return window.__vantrellHost.invoke('download:expect', { filename: 'Vantrell/first.dat' })
-      .then(() => { ${clickDownload('first.dat', 'one')} })`);
+    await app.execute(download('Vantrell/first.dat', 'one'));
     await expect.poll(() => listFiles(app.downloadDir), { timeout: 8000 }).toContain('Vantrell/first.dat');
     expect(readFileSync(join(app.downloadDir, 'Vantrell/first.dat'), 'utf8')).toBe('one');
   });
 
   it('keeps downloads inside the download folder', async () => {
-    await app.execute(`return window.__vantrellHost.invoke('download:expect', { filename: '../../escape/../x.dat' })
-      .then(() => { ${clickDownload('x.dat', 'two')} })`);
+    await app.execute(download('../../escape/../x.dat', 'two'));
     await expect.poll(() => listFiles(app.downloadDir), { timeout: 8000 }).toContain('escape/x.dat');
     expect(existsSync(join(app.downloadDir, '../../escape'))).toBe(false);
+  });
+
+  it('keeps percent signs and Hebrew letters; a save-dialog wish lands in the test folder', async () => {
+    await app.execute(download('Vantrell/אוסף 100%.dat', 'three', true));
+    await expect.poll(() => listFiles(app.downloadDir), { timeout: 8000 }).toContain('Vantrell/אוסף 100%.dat');
   });
 
   it('asks before the first notification and remembers the answer across restarts', async () => {

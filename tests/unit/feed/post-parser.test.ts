@@ -1,0 +1,219 @@
+// @vitest-environment happy-dom
+// @vitest-environment-options {"settings":{"disableCSSFileLoading":true,"disableIframePageLoading":true,"disableJavaScriptFileLoading":true,"handleDisabledFileLoadingAsSuccess":true}}
+import { afterEach, beforeAll, describe, expect, it } from 'vitest';
+import { fixHappyDomForPurify } from '../../support/happy-dom-purify';
+import { overrideConfig, resetConfig } from '../../../pages/common/config';
+import { ChannelPage, PostParser } from '../../../pages/main/feed/channel-page';
+
+beforeAll(() => fixHappyDomForPurify());
+afterEach(() => resetConfig());
+
+const PAGE = 'https://t.me/s/chan';
+const CDN = 'https://cdn4.telesco.pe/file';
+const emoji = (char: string) => `<i class="emoji" style="background-image:url('//telegram.org/img/emoji/40/F09F94A5.png')"><b>${char}</b></i>`;
+const body = (html: string) => `<div class="tgme_widget_message_text js-message_text" dir="auto">${html}</div>`;
+const photo = (name: string) => `<a class="tgme_widget_message_photo_wrap" href="https://t.me/chan/1" style="width:800px;background-image:url('${CDN}/${name}')"></a>`;
+const reply = (quote: string, thumb = '') =>
+  `<a class="tgme_widget_message_reply" href="https://t.me/chan/1">${thumb ? `<i class="tgme_widget_message_reply_thumb" style="background-image:url('${CDN}/${thumb}')"></i>` : ''}` +
+  `<div class="tgme_widget_message_author accent_color"><span class="tgme_widget_message_author_name">Chan</span></div>` +
+  `<div class="tgme_widget_message_text js-message_reply_text" dir="auto">${quote}</div></a>`;
+const footer = (id = 7, datetime = '2024-05-01T10:20:30+00:00') =>
+  `<div class="tgme_widget_message_footer"><span class="tgme_widget_message_views">1.2K</span>` +
+  `<a class="tgme_widget_message_date" href="https://t.me/chan/${id}"><time datetime="${datetime}" class="time">10:20</time></a></div>`;
+
+/** One post element as the preview page nests it. */
+function element(inner: string): Element {
+  const html =
+    `<div class="tgme_widget_message_wrap"><div class="tgme_widget_message js-widget_message" data-post="chan/7">` +
+    `<div class="tgme_widget_message_user"><a href="https://t.me/chan"><i class="tgme_widget_message_user_photo"><img src="${CDN}/avatar.jpg"></i></a></div>` +
+    `<div class="tgme_widget_message_bubble"><div class="tgme_widget_message_author accent_color"><a class="tgme_widget_message_owner_name" href="https://t.me/chan"><img src="${CDN}/author.jpg">Chan</a></div>` +
+    `${inner}</div></div></div>`;
+  return new DOMParser().parseFromString(html, 'text/html').querySelector('.tgme_widget_message')!;
+}
+
+const parse = (inner: string, pageUrl = PAGE) => new PostParser().parse(element(inner), 'Chan', pageUrl, `${CDN}/avatar.jpg`);
+
+/** The content's links as [href, text] after parsing. */
+function links(html: string): [string | null, string][] {
+  const holder = document.createElement('div');
+  holder.innerHTML = html;
+  return [...holder.querySelectorAll('a')].map((a) => [a.getAttribute('href'), a.textContent ?? '']);
+}
+
+describe('the post body of a reply', () => {
+  it.each([
+    ['own text after the quotation', reply('Quoted words') + body('My own words'), 'My own words', null],
+    ['own photo and no own text', reply('Quoted words', 'q.jpg') + photo('own.jpg'), '', `${CDN}/own.jpg`],
+    ['quotation with a picture, own text only', reply('Quoted words', 'q.jpg') + body('Own'), 'Own', null],
+  ])('%s', (_case, inner, text, image) => {
+    const post = parse(inner + footer())!;
+    expect(post.text).toBe(text);
+    expect(post.image).toBe(image);
+    expect(post.contentHtml).not.toContain('Quoted');
+  });
+
+  it('a bare quotation gives no post', () => {
+    expect(parse(reply('Quoted words', 'q.jpg') + footer())).toBeNull();
+  });
+});
+
+describe('body text', () => {
+  it.each([
+    ['paragraphs end lines', '<p>one</p><p>two</p>', 'one\ntwo'],
+    ['line breaks and empty lines', 'a<br>b<br/><br/>c', 'a\nb\nc'],
+    ['lines are trimmed', '  spaced  <br>  lines  ', 'spaced\nlines'],
+    ['page furniture lines are dropped', 'Hello<br>VIEW IN TELEGRAM<br>Forwarded from X<br>World', 'Hello\nWorld'],
+    ['scripts and styles give nothing', 'x<script>bad()</script><style>p{}</style>y', 'xy'],
+    ['markup characters stay text', '&lt;b&gt;hi&lt;/b&gt; &amp; co', '<b>hi</b> & co'],
+    ['a URL glued to a word gets a space', 'see:https://a.com/x.', 'see: https://a.com/x.'],
+    ['emoji characters are kept', `${emoji('🔥')} Hot`, '🔥 Hot'],
+    ['entities decode', 'Price&#33; &#036;5&nbsp;only', 'Price! $5\u00A0only'],
+  ])('%s', (_case, html, text) => {
+    expect(parse(photo('p.jpg') + body(html) + footer())!.text).toBe(text);
+  });
+
+  it('uses the first body selector that finds something', () => {
+    expect(parse('<div class="message_text">alt</div><div class="text">short</div>')!.text).toBe('alt');
+    expect(parse('<div class="text">short</div>')!.text).toBe('short');
+  });
+
+  it('"Media is too big" in the text drops the post, picture or not', () => {
+    expect(parse(photo('p.jpg') + body('Media is too big<br>VIEW IN TELEGRAM') + footer())).toBeNull();
+  });
+
+  it('a picture alone gives a post with empty text', () => {
+    const post = parse(photo('p.jpg') + footer())!;
+    expect(post.text).toBe('');
+    expect(post.displayTitle).toBe('[image]');
+  });
+
+  it('no text and no picture give no post', () => {
+    expect(parse('<div class="tgme_widget_message_poll"><div class="tgme_widget_message_poll_question">Q?</div></div>' + footer())).toBeNull();
+  });
+});
+
+describe('picture search', () => {
+  const bg = (cls: string, url: string) => `<i class="${cls}" style="background-image:url('${url}')"></i>`;
+  it.each([
+    ['photo wrap first, even after a preview picture', bg('link_preview_image', `${CDN}/lp.jpg`) + photo('p.jpg'), `${CDN}/p.jpg`],
+    ['emoji pictures are skipped', body(emoji('🔥')) + bg('tgme_widget_message_video_thumb', `${CDN}/thumb.jpg`), `${CDN}/thumb.jpg`],
+    ['protocol-relative gets https', `<a class="tgme_widget_message_photo_wrap" style="background-image:url(//cdn.example/p.jpg)"></a>`, 'https://cdn.example/p.jpg'],
+    ['double quotes and spaces', `<a class="tgme_widget_message_photo_wrap" style='background-image: url("${CDN}/q.jpg")'></a>`, `${CDN}/q.jpg`],
+    ['trailing emoji are cleaned', `<a class="tgme_widget_message_photo_wrap" style="background-image:url('${CDN}/e.jpg🔥☀')"></a>`, `${CDN}/e.jpg`],
+    ['a wrap without a picture yields to the next', `<a class="tgme_widget_message_photo_wrap" style="width:10px"></a>` + bg('x', `${CDN}/next.jpg`), `${CDN}/next.jpg`],
+    ['quoted reply pictures are skipped', reply('q', 'quoted.jpg') + body('own'), null],
+    ['then a real image, made absolute', body('<img src="/pic.jpg">'), 'https://t.me/pic.jpg'],
+    ['static-host and emoji images are no pictures', body(`<img src="https://telegram.org/img/x.png"><img class="emoji" src="${CDN}/e.png">text`), null],
+    ['avatar and author images are no pictures', body('text'), null],
+  ])('%s', (_case, inner, expected) => {
+    expect(parse(inner + footer())?.image ?? null).toBe(expected);
+  });
+});
+
+describe('content', () => {
+  it.each([
+    ['a sentence-ending URL stops before the full stop', 'Read:https://a.com/x.', [['https://a.com/x', 'https://a.com/x']]],
+    ['a comma and bracket stay outside', '(http://a.com/p?q=1, more)', [['http://a.com/p?q=1', 'http://a.com/p?q=1']]],
+    ['a script link becomes the page link with "#"', '<a href=" JavaScript:alert(1)">x</a>', [[`${PAGE}#`, 'x']]],
+    ['a data link becomes the page link with "#"', '<a href="data:text/html,hi">x</a>', [[`${PAGE}#`, 'x']]],
+    ['a bare query joins the page link', '<a href="?q=%23tag">#tag</a>', [[`${PAGE}?q=%23tag`, '#tag']]],
+    ['a fragment joins the page link', '<a href="#top">top</a>', [[`${PAGE}#top`, 'top']]],
+    ['a literal "&amp;" in a target becomes "&"', '<a href="https://s.com/?a=1&amp;amp;b=2">s</a>', [['https://s.com/?a=1&b=2', 's']]],
+    ['a link keeps its text; URLs inside it are not linked again', '<a href="https://x.com">https://x.com</a>', [['https://x.com', 'https://x.com']]],
+  ])('%s', (_case, html, expected) => {
+    expect(links(parse(body(html) + footer())!.contentHtml)).toEqual(expected);
+  });
+
+  it('every link opens outside, without its click handler', () => {
+    const html = parse(body('<a href="https://x.com" onclick="return confirm(1)">x</a> https://y.com') + footer())!.contentHtml;
+    const holder = document.createElement('div');
+    holder.innerHTML = html;
+    for (const a of holder.querySelectorAll('a')) {
+      expect(a.getAttribute('target')).toBe('_blank');
+      expect(a.getAttribute('rel')).toBe('noopener noreferrer');
+      expect(a.classList.contains('text-link')).toBe(true);
+      expect(a.hasAttribute('onclick')).toBe(false);
+    }
+  });
+
+  it('a page URL ending in "/" joins without doubling it', () => {
+    expect(links(parse(body('<a href="?q=x">x</a>') + footer(), `${PAGE}/`)!.contentHtml)).toEqual([[`${PAGE}?q=x`, 'x']]);
+  });
+
+  it('one player per distinct video source, with the post picture as poster', () => {
+    const videos =
+      `<a class="tgme_widget_message_video_player"><i class="tgme_widget_message_video_thumb" style="background-image:url('${CDN}/thumb.jpg')"></i>` +
+      `<video src="//cdn.example/v.mp4"></video><video src="https://cdn.example/v.mp4"></video>` +
+      `<video poster="${CDN}/own.jpg"><source src="${CDN}/w.mp4?a=1&amp;b=2"></video>` +
+      `<video src="javascript:alert(1)"></video><video><source src="data:video/mp4;base64,AAAA"></video></a>`;
+    const post = parse(videos + body('clip<video src="https://cdn.example/inline.mp4"></video>') + footer())!;
+    expect(post.hasVideo).toBe(true);
+    const holder = document.createElement('div');
+    holder.innerHTML = post.contentHtml;
+    const players = [...holder.querySelectorAll('video')].map((v) => [v.className, v.getAttribute('src'), v.getAttribute('poster')]);
+    expect(players).toEqual([
+      ['mc-video', 'https://cdn.example/v.mp4', `${CDN}/thumb.jpg`],
+      ['mc-video', `${CDN}/w.mp4?a=1&b=2`, `${CDN}/own.jpg`],
+      ['mc-video', 'https://cdn.example/inline.mp4', `${CDN}/thumb.jpg`],
+    ]);
+    expect(post.contentHtml).toContain('controls playsinline preload="metadata"');
+    expect(post.contentHtml.startsWith('clip<video class="mc-video"')).toBe(true); // the body's own video leaves the body
+  });
+
+  it('link preview target, views, date, URL and channel facts', () => {
+    const post = parse(body('text') + `<a class="tgme_widget_message_link_preview" href="/preview">card</a>` + footer(9, '2024-05-01T13:20:30+03:00'))!;
+    expect(post.content).toMatchObject({ link: 'https://t.me/preview', views: '1.2K' });
+    expect(post.timestamp).toBe(1714558830000);
+    expect(post.url).toBe('https://t.me/chan/9');
+    expect([post.chName, post.chIcon]).toEqual(['Chan', `${CDN}/avatar.jpg`]);
+  });
+
+  it('without date link and time the post takes the page URL and no time', () => {
+    const post = parse(body('text'))!;
+    expect(post.url).toBe(PAGE);
+    expect(post.timestamp).toBe(0);
+  });
+
+  it('a relative date link resolves against the page', () => {
+    const post = parse(body('text') + '<a class="tgme_widget_message_date" href="/chan/12"><time datetime="x"></time></a>', 'http://127.0.0.1:9/s/chan')!;
+    expect(post.url).toBe('http://127.0.0.1:9/chan/12');
+  });
+});
+
+describe('ChannelPage', () => {
+  const page = (inner: string) => new ChannelPage(new DOMParser().parseFromString(`<html><body>${inner}</body></html>`, 'text/html'));
+  const more = (href: string) => `<div class="js-messages_more_wrap"><a href="${href}" class="tme_messages_more"></a></div>`;
+
+  it.each([
+    ['no more-link', '', null],
+    ['a path', more('/s/chan?before=50'), 'https://t.me/s/chan?before=50'],
+    ['a path without leading slash', more('s/chan?before=50'), 'https://t.me/s/chan?before=50'],
+    ['an absolute link', more('https://t.me/s/chan?before=50'), 'https://t.me/s/chan?before=50'],
+    ['a link to newer posts', more('/s/chan?after=50'), null],
+    ['"after=" anywhere in the query', more('/s/chan?before=50&after=10'), null],
+    ['older link first, newer last', more('/s/chan?before=50') + '<p>posts</p>' + more('/s/chan?after=70'), 'https://t.me/s/chan?before=50'],
+    ['only the first link counts', more('/s/chan?after=70') + more('/s/chan?before=50'), null],
+    ['a more-link without target', '<a class="tme_messages_more"></a>', null],
+  ])('next page with %s', (_case, inner, expected) => {
+    expect(page(inner).chNextUrl).toBe(expected);
+  });
+
+  it('makes a more-link absolute on the configured preview host', () => {
+    overrideConfig({ previewOrigin: 'http://127.0.0.1:8123' });
+    expect(page(more('/s/chan?before=50')).chNextUrl).toBe('http://127.0.0.1:8123/s/chan?before=50');
+  });
+
+  it.each([
+    ['<div class="tgme_channel_info_header_title"><span dir="auto">  Tech  </span></div>', 'Tech'],
+    ['<div class="tgme_channel_info_header_title"> </div>', 'Unknown Channel'],
+    ['', 'Unknown Channel'],
+  ])('channel name of %j is %j', (inner, expected) => {
+    expect(page(inner).chName).toBe(expected);
+  });
+
+  it('avatar from the first matching picture, none without one', () => {
+    const header = '<i class="tgme_page_photo_image"><img src="https://cdn/top.jpg"></i><div class="tgme_channel_info_header_image"><img src="https://cdn/info.jpg"></div>';
+    expect(page(header).chImage).toBe('https://cdn/top.jpg');
+    expect(page('<p>none</p>').chImage).toBeNull();
+  });
+});

@@ -1,0 +1,87 @@
+// Parse speed of a channel preview page in Node, on happy-dom's DOM: a page of 20 posts of about
+// 100 KB built from the test fixtures, parsed the way `fetchMessages` parses a fetched page.
+// Prints figures; it is no test.
+//
+//   npx vite-node --config vitest.config.ts tools/bench/parse-bench.ts [iterations]
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { Window } from 'happy-dom';
+import { fixHappyDomForPurify } from '../../tests/support/happy-dom-purify';
+
+const POSTS_PER_PAGE = 20;
+const TARGET_BYTES = 100 * 1024;
+const WARMUP = 5;
+const ITERATIONS = Number(process.argv[2] ?? 30);
+const PAGE_URL = 'https://t.me/s/benchchannel';
+
+// The DOM the parser expects of its page, installed before the parser's modules load.
+const win = new Window({
+  url: 'http://localhost/',
+  settings: {
+    disableCSSFileLoading: true,
+    disableIframePageLoading: true,
+    disableJavaScriptFileLoading: true,
+    disableJavaScriptEvaluation: true,
+    handleDisabledFileLoadingAsSuccess: true,
+  },
+});
+Object.assign(globalThis, { window: win, document: win.document, DOMParser: win.DOMParser, Node: win.Node });
+fixHappyDomForPurify(win as unknown as Parameters<typeof fixHappyDomForPurify>[0]);
+const { ChannelPage, extractMessages } = await import('../../pages/main/feed/channel-page');
+
+/** 20 post wraps taken in turn from the fixtures, each with a longer text, in one page. */
+function buildPage(): string {
+  const dir = join(import.meta.dirname, '../../tests/fixtures/channels');
+  const pages = ['techreview.html', 'dealsil.html'].map((name) => readFileSync(join(dir, name), 'utf8'));
+  const wraps = pages.flatMap((page) =>
+    page
+      .split('<div class="tgme_widget_message_wrap js-widget_message_wrap">')
+      .slice(1)
+      .map((part) => '<div class="tgme_widget_message_wrap js-widget_message_wrap">' + part.split('\n      </section>')[0])
+      .filter((wrap) => wrap.includes('tgme_widget_message_text')),
+  );
+  const [head] = pages[0].split('<div class="tgme_widget_message_wrap');
+  const tail = '\n      </section>\n    </main>' + pages[0].split('\n      </section>\n    </main>')[1];
+  const chosen = Array.from({ length: POSTS_PER_PAGE }, (_, i) => wraps[i % wraps.length].replaceAll(/\/(\d{3})"/g, `/${1000 + i}"`));
+  const plain = head + chosen.join('') + tail;
+  // Real posts carry longer texts than the fixtures; spread the missing bytes over the bodies.
+  const filler = ' Full specs, prices and the link below.<br/>';
+  const repeats = Math.max(0, Math.round((TARGET_BYTES - Buffer.byteLength(plain)) / POSTS_PER_PAGE / filler.length));
+  return plain.replaceAll('<div class="tgme_widget_message_text js-message_text" dir="auto">', (match) => match + filler.repeat(repeats));
+}
+
+function parsePage(html: string) {
+  const doc = new DOMParser().parseFromString(html, 'text/html');
+  const page = new ChannelPage(doc);
+  return extractMessages(doc, page.chName, PAGE_URL, page.chImage ?? '');
+}
+
+function percentile(sorted: number[], p: number): number {
+  return sorted[Math.min(sorted.length - 1, Math.floor(sorted.length * p))];
+}
+
+const html = buildPage();
+const postCount = parsePage(html).length;
+for (let i = 0; i < WARMUP; i++) parsePage(html);
+
+const pageTimes: number[] = [];
+const domTimes: number[] = [];
+for (let i = 0; i < ITERATIONS; i++) {
+  let started = performance.now();
+  new DOMParser().parseFromString(html, 'text/html');
+  domTimes.push(performance.now() - started);
+  started = performance.now();
+  parsePage(html);
+  pageTimes.push(performance.now() - started);
+}
+pageTimes.sort((a, b) => a - b);
+domTimes.sort((a, b) => a - b);
+const mean = pageTimes.reduce((sum, t) => sum + t, 0) / pageTimes.length;
+const domMean = domTimes.reduce((sum, t) => sum + t, 0) / domTimes.length;
+
+console.log(`page: ${(Buffer.byteLength(html) / 1024).toFixed(1)} KB, ${postCount} posts; ${ITERATIONS} runs after ${WARMUP} warm-up runs (Node ${process.version}, happy-dom)`);
+console.log(`parse per page: mean ${mean.toFixed(2)} ms, median ${percentile(pageTimes, 0.5).toFixed(2)} ms, p95 ${percentile(pageTimes, 0.95).toFixed(2)} ms`);
+console.log(`  of which the HTML parse alone: mean ${domMean.toFixed(2)} ms`);
+console.log(`posts per second: ${Math.round((postCount * 1000) / mean)}`);
+console.log(`heap in use after the runs: ${Math.round(process.memoryUsage().heapUsed / 1048576)} MB (happy-dom keeps every document its DOMParser made)`);
+await win.happyDOM.close();
