@@ -83,6 +83,7 @@ export async function importCollectionText(settings: Settings, text: string): Pr
 export async function importTopicGroup(settings: Settings, callback: ImportCallback): Promise<void> {
   let file: File | null;
   try {
+    // The chooser opens before anything is awaited, so it still runs within the user's click.
     file = await chooseFile('.dat');
   } catch (error) {
     callback(null, error instanceof Error ? error : new Error(String(error)));

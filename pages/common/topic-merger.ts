@@ -167,6 +167,8 @@ export class TopicMerger {
 
   private _plan(incoming: readonly Topic[]): void {
     this.newByName.clear();
+    this._result.length = 0;
+    this.cAddedChannels = 0;
     this._oldTopics.forEach((topic, i) => {
       // Local names are unique; should two old topics share one, the later keeps its own slot
       // (and its place) under a key no incoming name can match, rather than being dropped.

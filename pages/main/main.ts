@@ -9,7 +9,7 @@ import { AppName, Locale } from '../common/locale';
 import { Logger } from '../common/logger';
 import { Settings } from '../common/settings';
 import { Topic } from '../common/topic';
-import { fetchMessages } from './feed/channel-page';
+import { ChannelPage, extractMessages, fetchMessages } from './feed/channel-page';
 
 async function fetchThroughHost(url: string): Promise<string> {
   const { invoke } = await import('../common/host/core');
@@ -55,7 +55,7 @@ async function start(): Promise<void> {
   await Locale.init(settings.locale);
   const root = document.querySelector<HTMLElement>('.app');
   if (root) renderShell(root);
-  exposeForAutomation({ settings, Settings, Topic, Channel, Cipher, Locale, fetchMessages, ready: true });
+  exposeForAutomation({ settings, Settings, Topic, Channel, Cipher, Locale, fetchMessages, ChannelPage, extractMessages, ready: true });
 }
 
 void start();
