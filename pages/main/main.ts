@@ -5,6 +5,7 @@ import './main.css';
 import { exposeForAutomation } from '../common/automation';
 import { Channel } from '../common/channel';
 import { Cipher } from '../common/cipher';
+import { importCollectionText } from '../common/collection-files';
 import { AppName, Locale } from '../common/locale';
 import { Logger } from '../common/logger';
 import { Settings } from '../common/settings';
@@ -27,6 +28,7 @@ function renderShell(root: HTMLElement): void {
   const input = document.createElement('input');
   input.type = 'url';
   input.name = 'url';
+  input.dir = 'ltr';
   input.placeholder = 'https://';
   const button = document.createElement('button');
   button.type = 'submit';
@@ -55,7 +57,7 @@ async function start(): Promise<void> {
   await Locale.init(settings.locale);
   const root = document.querySelector<HTMLElement>('.app');
   if (root) renderShell(root);
-  exposeForAutomation({ settings, Settings, Topic, Channel, Cipher, Locale, fetchMessages, ChannelPage, extractMessages, ready: true });
+  exposeForAutomation({ settings, Settings, Topic, Channel, Cipher, Locale, fetchMessages, ChannelPage, extractMessages, importCollectionText, ready: true });
 }
 
 void start();
