@@ -8,6 +8,7 @@ import { Cipher } from '../common/cipher';
 import { importCollectionText } from '../common/collection-files';
 import { AppName, Locale } from '../common/locale';
 import { Logger } from '../common/logger';
+import { loadSettingsAndCatalogue } from '../common/page-start';
 import { Settings } from '../common/settings';
 import { Topic } from '../common/topic';
 import { ChannelPage, extractMessages, fetchMessages } from './feed/channel-page';
@@ -48,13 +49,7 @@ function renderShell(root: HTMLElement): void {
 }
 
 async function start(): Promise<void> {
-  const settings = new Settings();
-  try {
-    await settings.load();
-  } catch (error) {
-    console.error('Settings load failed:', error);
-  }
-  await Locale.init(settings.locale);
+  const settings = await loadSettingsAndCatalogue();
   const root = document.querySelector<HTMLElement>('.app');
   if (root) renderShell(root);
   exposeForAutomation({ settings, Settings, Topic, Channel, Cipher, Locale, fetchMessages, ChannelPage, extractMessages, importCollectionText, ready: true });

@@ -3,17 +3,12 @@
 import '../common/bridge/install';
 import './options.css';
 import { exposeForAutomation } from '../common/automation';
-import { AppName, Locale } from '../common/locale';
+import { AppName } from '../common/locale';
+import { loadSettingsAndCatalogue } from '../common/page-start';
 import { Settings } from '../common/settings';
 
 async function start(): Promise<void> {
-  const settings = new Settings();
-  try {
-    await settings.load();
-  } catch (error) {
-    console.error('Settings load failed:', error);
-  }
-  await Locale.init(settings.locale);
+  const settings = await loadSettingsAndCatalogue();
   const root = document.querySelector<HTMLElement>('.app');
   if (root) {
     const title = document.createElement('h1');

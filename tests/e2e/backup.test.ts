@@ -7,10 +7,6 @@ import { projectRoot } from '../support/server.mjs';
 import { launchApp, listFiles, type AppSession } from './harness';
 
 const hooks = 'window.__vantrellAutomation';
-const run = (app: AppSession, body: string, ...args: unknown[]) => app.executeAsync<unknown>(`
-  const done = arguments[arguments.length - 1];
-  (async () => { ${body} })().then(done, (e) => done({ error: String(e && e.message || e) }));`, ...args);
-
 describe('collections and backups', () => {
   let app: AppSession;
   let mainWindow: string;
@@ -34,7 +30,7 @@ describe('collections and backups', () => {
   };
 
   it('exports a collection file and imports it again with a report', async () => {
-    const exported = await run(app, `
+    const exported = await app.run(`
       const Topic = ${hooks}.Topic;
       const gadgets = await Topic.fromJson({ name: 'Gadgets', channels: [
         { name: 'Tech review', url: 'https://t.me/techreview' }, { name: 'Deals', url: 'https://t.me/s/dealsil' }] });
@@ -72,7 +68,7 @@ describe('collections and backups', () => {
   it('restores a backup in the settings window and reloads both windows', async () => {
     // Backups taken within the same minute share a name; start from an empty folder.
     rmSync(join(app.downloadDir, 'Vantrell'), { recursive: true, force: true });
-    const made = await run(app, `return ${hooks}.settings.backupData()`);
+    const made = await app.run(`return ${hooks}.settings.backupData()`);
     expect(made).toBe(true);
     const backups = () => listFiles(app.downloadDir).filter((f) => f.startsWith('Vantrell/')).sort();
     await expect.poll(() => backups().length, { timeout: 8000 }).toBe(1);
@@ -80,7 +76,7 @@ describe('collections and backups', () => {
     const storedBefore = await app.execute<Record<string, string>>('return { ...localStorage }');
 
     // Change things after the backup was taken.
-    await run(app, `const s = ${hooks}.settings; s.fetchDateLimit = 9; s.localTopics = []; await s.save(); return true;`);
+    await app.run(`const s = ${hooks}.settings; s.fetchDateLimit = 9; s.localTopics = []; await s.save(); return true;`);
     await app.execute(`window.__reloads = 0; ${hooks}.settings.onChange(() => { window.__reloads += 1; });`);
 
     await app.execute(`${hooks}.openUrlInHost(location.origin + '/options/options.html')`);
@@ -91,11 +87,11 @@ describe('collections and backups', () => {
     await app.execute(`window.__reloads = 0; ${hooks}.settings.onChange(() => { window.__reloads += 1; });`);
 
     // A damaged file changes nothing stored.
-    const damaged = await run(app, `return ${hooks}.settings.restoreData(arguments[0])`, backupText.slice(0, 40) + 'x' + backupText.slice(41));
+    const damaged = await app.run(`return ${hooks}.settings.restoreData(arguments[0])`, backupText.slice(0, 40) + 'x' + backupText.slice(41));
     expect(damaged).toEqual({ error: 'Failed' });
     expect(await app.execute(`return localStorage.getItem('ss_0003')`)).not.toBe(storedBefore.ss_0003);
 
-    const restored = await run(app, `const r = await ${hooks}.settings.restoreData(arguments[0]); return r ? 'report' : 'none';`, backupText);
+    const restored = await app.run(`const r = await ${hooks}.settings.restoreData(arguments[0]); return r ? 'report' : 'none';`, backupText);
     expect(restored).toBe('report');
     const optionsView = await app.execute<{ limit: number; topics: string[] }>(
       `const s = ${hooks}.settings; return { limit: s.fetchDateLimit, topics: s.localTopics.map((t) => t.name) };`);

@@ -30,6 +30,8 @@ export interface AppSession {
   downloadDir: string;
   execute<T = unknown>(body: string, ...args: unknown[]): Promise<T>;
   executeAsync<T = unknown>(body: string, ...args: unknown[]): Promise<T>;
+  /** Runs `body` as an async function in the page; a failure comes back as {error: message}. */
+  run<T = unknown>(body: string, ...args: unknown[]): Promise<T>;
   navigate(path: string): Promise<void>;
   currentUrl(): Promise<string>;
   find(css: string): Promise<string>;
@@ -166,6 +168,12 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     downloadDir,
     execute: (body, ...args) => driver.request('POST', s('/execute/sync'), { script: body, args }),
     executeAsync: (body, ...args) => driver.request('POST', s('/execute/async'), { script: body, args }),
+    run: (body, ...args) => driver.request('POST', s('/execute/async'), {
+      // The arrow function sees the script's own arguments, so `arguments[0]` is the first arg.
+      script: `const done = arguments[arguments.length - 1];
+        (async () => { ${body} })().then(done, (e) => done({ error: String((e && e.message) || e) }));`,
+      args,
+    }),
     async navigate(path) {
       await driver.request('POST', s('/url'), { url: `app://localhost/${path.replace(/^\//, '')}` });
     },

@@ -60,8 +60,7 @@ describe('settings store', () => {
       const topic = await ${hooks}.Topic.fromJson({ name: 'All news', megaTopic: 1, source: arguments[0], cChannels: 72 }, true);
       await topic.ensureLoaded();
       return topic.channels.length;`;
-    const run = (script: string) => app.executeAsync<number>(
-      `const done = arguments[arguments.length - 1]; (async () => { ${script} })().then(done, (e) => done(-1));`, sourcePath);
+    const run = (script: string) => app.run<number>(script, sourcePath);
     const fetches = () => app.server.requests.filter((r) => r.path === sourcePath).length;
 
     expect(await run(load)).toBeGreaterThan(20);

@@ -19,6 +19,7 @@ import {
 } from '../../pages/common/data-files';
 import { Logger } from '../../pages/common/logger';
 import { projectRoot, startServer, type TestServer } from '../support/server.mjs';
+import { captureLog } from './support/log';
 
 const sampleDir = join(projectRoot, 'tools/data/sample');
 const packedDir = join(projectRoot, 'build/data/v1');
@@ -39,17 +40,6 @@ function sample(name: string): unknown {
   return JSON.parse(readFileSync(join(sampleDir, `${name}.json`), 'utf8'));
 }
 
-/** The Logger's console lines, each as [text after mark and timestamp, ...values]. */
-function captureLog() {
-  Logger._setDebugForTests(true);
-  const lines: unknown[][] = [];
-  for (const level of ['log', 'warn', 'error'] as const) {
-    vi.spyOn(console, level).mockImplementation((first: unknown, ...rest: unknown[]) => {
-      lines.push([level, String(first).replace(/^\S+ \[\s*\d+\] /, ''), ...rest]);
-    });
-  }
-  return lines;
-}
 
 let server: TestServer;
 const badFiles = new Map<string, string>();

@@ -49,14 +49,4 @@ export function topic(name: string, channels: { name: string; url: string }[], e
 
 export const linksOf = (t: Topic): string[] => t.asJson().channels.map((entry) => entry.url.replace('https://t.me/s/', ''));
 
-/** The Logger's console lines as [level, text after the mark and timestamp, ...values]. */
-export function captureLog(): unknown[][] {
-  Logger._setDebugForTests(true);
-  const lines: unknown[][] = [];
-  for (const level of ['log', 'warn', 'error'] as const) {
-    vi.spyOn(console, level).mockImplementation((first: unknown, ...rest: unknown[]) => {
-      lines.push([level, String(first).replace(/^\S+ \[\s*\d+\] /, ''), ...rest]);
-    });
-  }
-  return lines;
-}
+export { captureLog } from '../support/log';
