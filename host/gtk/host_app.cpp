@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "../core/assets.h"
 #include "bridge_script.h"  // generated: kBridgeScript
 #include "opener.h"
 #include "page_bridge.h"
@@ -19,6 +20,22 @@ std::string randomToken() {
     const char* hex = "0123456789abcdef";
     for (int i = 0; i < 32; ++i) token.push_back(hex[device() % 16]);
     return token;
+}
+
+// The application icon from the built-in files, for the window manager.
+GdkPixbuf* applicationIcon() {
+    static GdkPixbuf* icon = [] () -> GdkPixbuf* {
+        auto asset = AssetTable::builtIn().lookup("icons/icon128.png");
+        if (!asset || asset->path != "icons/icon128.png") return nullptr;
+        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(asset->body.data()), asset->body.size(), nullptr);
+        gdk_pixbuf_loader_close(loader, nullptr);
+        GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (pixbuf) g_object_ref(pixbuf);
+        g_object_unref(loader);
+        return pixbuf;  // kept for the life of the process
+    }();
+    return icon;
 }
 
 std::string joinPath(const std::string& a, const char* b) {
@@ -87,6 +104,7 @@ WebWindow& HostApp::adoptView(const std::string& label, WebKitWebView* view, con
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(window), title.c_str());
     gtk_window_set_default_size(GTK_WINDOW(window), width, height);
+    if (GdkPixbuf* icon = applicationIcon()) gtk_window_set_icon(GTK_WINDOW(window), icon);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
                          static_cast<HostApp*>(self)->forgetWindow(widget);

@@ -34,7 +34,9 @@ TEST(ArgumentDecoding, RequiredStrings) {
     for (const auto& c : cases) {
         auto result = requireString(c.args, "fetch_url", "url");
         EXPECT_EQ(result.ok(), c.ok) << c.args;
-        if (!c.ok) EXPECT_NE(result.error().message.find(c.errorPart), std::string::npos) << result.error().message;
+        if (!c.ok) {
+            EXPECT_NE(result.error().message.find(c.errorPart), std::string::npos) << result.error().message;
+        }
     }
 }
 
@@ -54,7 +56,9 @@ TEST(ArgumentDecoding, OptionalUnsigned) {
     for (const auto& c : cases) {
         auto result = optionalUnsigned(c.args, "fetch_url", "timeoutMs");
         ASSERT_EQ(result.ok(), c.ok) << c.args;
-        if (c.ok) EXPECT_EQ(result.value(), c.value) << c.args;
+        if (c.ok) {
+            EXPECT_EQ(result.value(), c.value) << c.args;
+        }
     }
 }
 
