@@ -1,6 +1,6 @@
 // Runs every test suite in turn and ends with one line "N passed, N failed" over all of them.
 // Exits non-zero when any test failed or a suite could not run.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { readFileSync, mkdirSync, rmSync, existsSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -31,6 +31,15 @@ function ctestCounts(file) {
 }
 
 const suites = [
+  {
+    name: 'format of the C++ sources (clang-format)',
+    run: async () => {
+      const listed = spawnSync('git', ['ls-files', '*.cpp', '*.h'], { cwd: root, encoding: 'utf8' });
+      const files = listed.status === 0 ? listed.stdout.split('\n').filter(Boolean) : [];
+      if (files.length === 0) return { code: 0, counts: null };
+      return { code: await run('clang-format', ['--dry-run', '--Werror', ...files]), counts: null };
+    },
+  },
   {
     name: 'typecheck',
     run: async () => ({ code: await run('npx', ['tsc', '--noEmit', '-p', '.']), counts: null }),

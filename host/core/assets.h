@@ -11,15 +11,15 @@
 namespace vantrell {
 
 struct AssetBlob {
-    const char* path;             // key below the origin, without a leading "/"
-    const unsigned char* data;    // brotli-compressed content
+    const char* path;           // key below the origin, without a leading "/"
+    const unsigned char* data;  // brotli-compressed content
     std::size_t size;
 };
 
 struct ServedAsset {
-    std::string path;             // the table key that answered
+    std::string path;  // the table key that answered
     std::string contentType;
-    std::string body;             // decompressed
+    std::string body;  // decompressed
 };
 
 // Content type by file suffix; unknown suffixes are served as binary.

@@ -12,8 +12,8 @@ namespace vantrell {
 namespace {
 
 struct LabelGroup {
-    const char* encoding;            // canonical (WHATWG) name
-    const char* iconvName;           // name given to iconv; null for the built-in decoders
+    const char* encoding;   // canonical (WHATWG) name
+    const char* iconvName;  // name given to iconv; null for the built-in decoders
     std::vector<std::string_view> labels;
 };
 
@@ -21,18 +21,43 @@ struct LabelGroup {
 const std::vector<LabelGroup>& labelGroups() {
     static const std::vector<LabelGroup> groups = {
         {"UTF-8", nullptr, {"unicode-1-1-utf-8", "unicode11utf8", "unicode20utf8", "utf-8", "utf8", "x-unicode20utf8"}},
-        {"UTF-16LE", nullptr, {"csunicode", "iso-10646-ucs-2", "ucs-2", "unicode", "unicodefeff", "utf-16", "utf-16le"}},
+        {"UTF-16LE",
+         nullptr,
+         {"csunicode", "iso-10646-ucs-2", "ucs-2", "unicode", "unicodefeff", "utf-16", "utf-16le"}},
         {"UTF-16BE", nullptr, {"unicodefffe", "utf-16be"}},
         {"IBM866", "IBM866", {"866", "cp866", "csibm866", "ibm866"}},
-        {"ISO-8859-2", "ISO-8859-2", {"csisolatin2", "iso-8859-2", "iso-ir-101", "iso8859-2", "iso88592", "iso_8859-2", "iso_8859-2:1987", "l2", "latin2"}},
-        {"ISO-8859-3", "ISO-8859-3", {"csisolatin3", "iso-8859-3", "iso-ir-109", "iso8859-3", "iso88593", "iso_8859-3", "iso_8859-3:1988", "l3", "latin3"}},
-        {"ISO-8859-4", "ISO-8859-4", {"csisolatin4", "iso-8859-4", "iso-ir-110", "iso8859-4", "iso88594", "iso_8859-4", "iso_8859-4:1988", "l4", "latin4"}},
-        {"ISO-8859-5", "ISO-8859-5", {"csisolatincyrillic", "cyrillic", "iso-8859-5", "iso-ir-144", "iso8859-5", "iso88595", "iso_8859-5", "iso_8859-5:1988"}},
-        {"ISO-8859-6", "ISO-8859-6", {"arabic", "asmo-708", "csiso88596e", "csiso88596i", "csisolatinarabic", "ecma-114", "iso-8859-6", "iso-8859-6-e", "iso-8859-6-i", "iso-ir-127", "iso8859-6", "iso88596", "iso_8859-6", "iso_8859-6:1987"}},
-        {"ISO-8859-7", "ISO-8859-7", {"csisolatingreek", "ecma-118", "elot_928", "greek", "greek8", "iso-8859-7", "iso-ir-126", "iso8859-7", "iso88597", "iso_8859-7", "iso_8859-7:1987", "sun_eu_greek"}},
-        {"ISO-8859-8", "ISO-8859-8", {"csiso88598e", "csisolatinhebrew", "hebrew", "iso-8859-8", "iso-8859-8-e", "iso-ir-138", "iso8859-8", "iso88598", "iso_8859-8", "iso_8859-8:1988", "visual"}},
+        {"ISO-8859-2",
+         "ISO-8859-2",
+         {"csisolatin2", "iso-8859-2", "iso-ir-101", "iso8859-2", "iso88592", "iso_8859-2", "iso_8859-2:1987", "l2",
+          "latin2"}},
+        {"ISO-8859-3",
+         "ISO-8859-3",
+         {"csisolatin3", "iso-8859-3", "iso-ir-109", "iso8859-3", "iso88593", "iso_8859-3", "iso_8859-3:1988", "l3",
+          "latin3"}},
+        {"ISO-8859-4",
+         "ISO-8859-4",
+         {"csisolatin4", "iso-8859-4", "iso-ir-110", "iso8859-4", "iso88594", "iso_8859-4", "iso_8859-4:1988", "l4",
+          "latin4"}},
+        {"ISO-8859-5",
+         "ISO-8859-5",
+         {"csisolatincyrillic", "cyrillic", "iso-8859-5", "iso-ir-144", "iso8859-5", "iso88595", "iso_8859-5",
+          "iso_8859-5:1988"}},
+        {"ISO-8859-6",
+         "ISO-8859-6",
+         {"arabic", "asmo-708", "csiso88596e", "csiso88596i", "csisolatinarabic", "ecma-114", "iso-8859-6",
+          "iso-8859-6-e", "iso-8859-6-i", "iso-ir-127", "iso8859-6", "iso88596", "iso_8859-6", "iso_8859-6:1987"}},
+        {"ISO-8859-7",
+         "ISO-8859-7",
+         {"csisolatingreek", "ecma-118", "elot_928", "greek", "greek8", "iso-8859-7", "iso-ir-126", "iso8859-7",
+          "iso88597", "iso_8859-7", "iso_8859-7:1987", "sun_eu_greek"}},
+        {"ISO-8859-8",
+         "ISO-8859-8",
+         {"csiso88598e", "csisolatinhebrew", "hebrew", "iso-8859-8", "iso-8859-8-e", "iso-ir-138", "iso8859-8",
+          "iso88598", "iso_8859-8", "iso_8859-8:1988", "visual"}},
         {"ISO-8859-8-I", "ISO-8859-8", {"csiso88598i", "iso-8859-8-i", "logical"}},
-        {"ISO-8859-10", "ISO-8859-10", {"csisolatin6", "iso-8859-10", "iso-ir-157", "iso8859-10", "iso885910", "l6", "latin6"}},
+        {"ISO-8859-10",
+         "ISO-8859-10",
+         {"csisolatin6", "iso-8859-10", "iso-ir-157", "iso8859-10", "iso885910", "l6", "latin6"}},
         {"ISO-8859-13", "ISO-8859-13", {"iso-8859-13", "iso8859-13", "iso885913"}},
         {"ISO-8859-14", "ISO-8859-14", {"iso-8859-14", "iso8859-14", "iso885914"}},
         {"ISO-8859-15", "ISO-8859-15", {"csisolatin9", "iso-8859-15", "iso8859-15", "iso885915", "iso_8859-15", "l9"}},
@@ -43,21 +68,35 @@ const std::vector<LabelGroup>& labelGroups() {
         {"windows-874", "CP874", {"dos-874", "iso-8859-11", "iso8859-11", "iso885911", "tis-620", "windows-874"}},
         {"windows-1250", "CP1250", {"cp1250", "windows-1250", "x-cp1250"}},
         {"windows-1251", "CP1251", {"cp1251", "windows-1251", "x-cp1251"}},
-        {"windows-1252", "CP1252", {"ansi_x3.4-1968", "ascii", "cp1252", "cp819", "csisolatin1", "ibm819", "iso-8859-1", "iso-ir-100", "iso8859-1", "iso88591", "iso_8859-1", "iso_8859-1:1987", "l1", "latin1", "us-ascii", "windows-1252", "x-cp1252"}},
+        {"windows-1252",
+         "CP1252",
+         {"ansi_x3.4-1968", "ascii", "cp1252", "cp819", "csisolatin1", "ibm819", "iso-8859-1", "iso-ir-100",
+          "iso8859-1", "iso88591", "iso_8859-1", "iso_8859-1:1987", "l1", "latin1", "us-ascii", "windows-1252",
+          "x-cp1252"}},
         {"windows-1253", "CP1253", {"cp1253", "windows-1253", "x-cp1253"}},
-        {"windows-1254", "CP1254", {"cp1254", "csisolatin5", "iso-8859-9", "iso-ir-148", "iso8859-9", "iso88599", "iso_8859-9", "iso_8859-9:1989", "l5", "latin5", "windows-1254", "x-cp1254"}},
+        {"windows-1254",
+         "CP1254",
+         {"cp1254", "csisolatin5", "iso-8859-9", "iso-ir-148", "iso8859-9", "iso88599", "iso_8859-9", "iso_8859-9:1989",
+          "l5", "latin5", "windows-1254", "x-cp1254"}},
         {"windows-1255", "CP1255", {"cp1255", "windows-1255", "x-cp1255"}},
         {"windows-1256", "CP1256", {"cp1256", "windows-1256", "x-cp1256"}},
         {"windows-1257", "CP1257", {"cp1257", "windows-1257", "x-cp1257"}},
         {"windows-1258", "CP1258", {"cp1258", "windows-1258", "x-cp1258"}},
         {"x-mac-cyrillic", "MAC-CYRILLIC", {"x-mac-cyrillic", "x-mac-ukrainian"}},
-        {"GBK", "GBK", {"chinese", "csgb2312", "csiso58gb231280", "gb2312", "gb_2312", "gb_2312-80", "gbk", "iso-ir-58", "x-gbk"}},
+        {"GBK",
+         "GBK",
+         {"chinese", "csgb2312", "csiso58gb231280", "gb2312", "gb_2312", "gb_2312-80", "gbk", "iso-ir-58", "x-gbk"}},
         {"gb18030", "GB18030", {"gb18030"}},
         {"Big5", "BIG5-HKSCS", {"big5", "big5-hkscs", "cn-big5", "csbig5", "x-x-big5"}},
         {"EUC-JP", "EUC-JP", {"cseucpkdfmtjapanese", "euc-jp", "x-euc-jp"}},
         {"ISO-2022-JP", "ISO-2022-JP", {"csiso2022jp", "iso-2022-jp"}},
-        {"Shift_JIS", "SHIFT_JIS", {"csshiftjis", "ms932", "ms_kanji", "shift-jis", "shift_jis", "sjis", "windows-31j", "x-sjis"}},
-        {"EUC-KR", "CP949", {"cseuckr", "csksc56011987", "euc-kr", "iso-ir-149", "korean", "ks_c_5601-1987", "ks_c_5601-1989", "ksc5601", "ksc_5601", "windows-949"}},
+        {"Shift_JIS",
+         "SHIFT_JIS",
+         {"csshiftjis", "ms932", "ms_kanji", "shift-jis", "shift_jis", "sjis", "windows-31j", "x-sjis"}},
+        {"EUC-KR",
+         "CP949",
+         {"cseuckr", "csksc56011987", "euc-kr", "iso-ir-149", "korean", "ks_c_5601-1987", "ks_c_5601-1989", "ksc5601",
+          "ksc_5601", "windows-949"}},
     };
     return groups;
 }
@@ -71,8 +110,7 @@ const LabelGroup* groupForLabel(std::string_view label) {
     while (start < lower.size() && isSpace(lower[start])) ++start;
     std::string_view trimmed = std::string_view(lower).substr(start);
     for (const auto& group : labelGroups())
-        if (std::find(group.labels.begin(), group.labels.end(), trimmed) != group.labels.end())
-            return &group;
+        if (std::find(group.labels.begin(), group.labels.end(), trimmed) != group.labels.end()) return &group;
     return nullptr;
 }
 
@@ -113,13 +151,16 @@ std::string decodeUtf8(std::string_view in) {
         uint32_t cp;
         uint8_t lower = 0x80, upper = 0xBF;
         if (b >= 0xC2 && b <= 0xDF) {
-            needed = 1; cp = b & 0x1F;
+            needed = 1;
+            cp = b & 0x1F;
         } else if (b >= 0xE0 && b <= 0xEF) {
-            needed = 2; cp = b & 0x0F;
+            needed = 2;
+            cp = b & 0x0F;
             if (b == 0xE0) lower = 0xA0;
             if (b == 0xED) upper = 0x9F;
         } else if (b >= 0xF0 && b <= 0xF4) {
-            needed = 3; cp = b & 0x07;
+            needed = 3;
+            cp = b & 0x07;
             if (b == 0xF0) lower = 0x90;
             if (b == 0xF4) upper = 0x8F;
         } else {
@@ -130,10 +171,17 @@ std::string decodeUtf8(std::string_view in) {
         size_t j = i + 1;
         bool valid = true;
         for (size_t k = 0; k < needed; ++k, ++j) {
-            if (j >= n) { valid = false; break; }
+            if (j >= n) {
+                valid = false;
+                break;
+            }
             auto c = static_cast<uint8_t>(in[j]);
-            if (c < lower || c > upper) { valid = false; break; }
-            lower = 0x80; upper = 0xBF;
+            if (c < lower || c > upper) {
+                valid = false;
+                break;
+            }
+            lower = 0x80;
+            upper = 0xBF;
             cp = (cp << 6) | (c & 0x3F);
         }
         if (!valid) {
@@ -208,7 +256,8 @@ std::string decodeWithIconv(std::string_view in, const char* iconvName) {
 }
 
 bool isTokenChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
+    return std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("!#$%&'*+-.^_`|~").find(c) != std::string_view::npos;
 }
 
 }  // namespace
@@ -225,7 +274,9 @@ std::optional<std::string> charsetParameter(std::string_view value) {
     }
     // type "/" subtype, then parameters separated by ";".
     size_t i = 0;
-    auto skipSpace = [&] { while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i; };
+    auto skipSpace = [&] {
+        while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+    };
     skipSpace();
     size_t typeStart = i;
     while (i < value.size() && isTokenChar(value[i])) ++i;
@@ -253,8 +304,14 @@ std::optional<std::string> charsetParameter(std::string_view value) {
             bool closed = false;
             while (i < value.size()) {
                 char c = value[i++];
-                if (c == '\\' && i < value.size()) { paramValue.push_back(value[i++]); continue; }
-                if (c == '"') { closed = true; break; }
+                if (c == '\\' && i < value.size()) {
+                    paramValue.push_back(value[i++]);
+                    continue;
+                }
+                if (c == '"') {
+                    closed = true;
+                    break;
+                }
                 paramValue.push_back(c);
             }
             if (!closed) return std::nullopt;

@@ -19,10 +19,11 @@ void CommandRegistry::add(std::string name, CommandHandler handler) {
     m_handlers[std::move(name)] = std::move(handler);
 }
 
-bool CommandRegistry::has(std::string_view name) const { return m_handlers.find(name) != m_handlers.end(); }
+bool CommandRegistry::has(std::string_view name) const {
+    return m_handlers.find(name) != m_handlers.end();
+}
 
-void CommandRegistry::dispatch(std::string_view name, const Json& args, CommandContext& context,
-                               Reply reply) const {
+void CommandRegistry::dispatch(std::string_view name, const Json& args, CommandContext& context, Reply reply) const {
     auto it = m_handlers.find(name);
     if (it == m_handlers.end()) {
         reply(Error{"command " + std::string(name) + " not found"});
@@ -77,8 +78,10 @@ void registerCoreCommands(CommandRegistry& registry) {
         std::thread([loop, url = url.value(), limit = timeout.value(), reply = std::move(reply)]() mutable {
             Result<std::string> body = fetchText(url, limit);
             loop->post([body = std::move(body), reply = std::move(reply)]() mutable {
-                if (body) reply(Json(std::move(body.value())));
-                else reply(body.error());
+                if (body)
+                    reply(Json(std::move(body.value())));
+                else
+                    reply(body.error());
             });
         }).detach();
     });

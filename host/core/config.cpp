@@ -13,8 +13,7 @@ using nlohmann::json;
 
 Result<std::string> readString(const json& doc, const char* key) {
     auto it = doc.find(key);
-    if (it == doc.end() || !it->is_string())
-        return Error{std::string("config: \"") + key + "\" must be a string"};
+    if (it == doc.end() || !it->is_string()) return Error{std::string("config: \"") + key + "\" must be a string"};
     return it->get<std::string>();
 }
 
@@ -24,10 +23,14 @@ struct TextKey {
     std::string AppConfig::*member;
 };
 constexpr TextKey kOverridableText[] = {
-    {"previewOrigin", &AppConfig::previewOrigin}, {"staticHost", &AppConfig::staticHost},
-    {"dataServer", &AppConfig::dataServer},       {"guideUrl", &AppConfig::guideUrl},
-    {"facebookOrigin", &AppConfig::facebookOrigin}, {"twitterOrigin", &AppConfig::twitterOrigin},
-    {"ivPrefix", &AppConfig::ivPrefix},           {"ivSuffix", &AppConfig::ivSuffix},
+    {"previewOrigin", &AppConfig::previewOrigin},
+    {"staticHost", &AppConfig::staticHost},
+    {"dataServer", &AppConfig::dataServer},
+    {"guideUrl", &AppConfig::guideUrl},
+    {"facebookOrigin", &AppConfig::facebookOrigin},
+    {"twitterOrigin", &AppConfig::twitterOrigin},
+    {"ivPrefix", &AppConfig::ivPrefix},
+    {"ivSuffix", &AppConfig::ivSuffix},
 };
 
 std::string stripTrailingSlashes(std::string text) {
@@ -38,11 +41,16 @@ std::string stripTrailingSlashes(std::string text) {
 }  // namespace
 
 json AppConfig::pageJson() const {
-    return json{{"productName", productName},   {"version", version},
-                {"previewOrigin", previewOrigin}, {"staticHost", staticHost},
-                {"dataServer", dataServer},     {"guideUrl", guideUrl},
-                {"facebookOrigin", facebookOrigin}, {"twitterOrigin", twitterOrigin},
-                {"passphrases", passphrases},   {"ivPrefix", ivPrefix},
+    return json{{"productName", productName},
+                {"version", version},
+                {"previewOrigin", previewOrigin},
+                {"staticHost", staticHost},
+                {"dataServer", dataServer},
+                {"guideUrl", guideUrl},
+                {"facebookOrigin", facebookOrigin},
+                {"twitterOrigin", twitterOrigin},
+                {"passphrases", passphrases},
+                {"ivPrefix", ivPrefix},
                 {"ivSuffix", ivSuffix}};
 }
 
@@ -68,8 +76,7 @@ Result<AppConfig> parseConfig(const json& doc) {
     auto withPassphrases = applyOverrides(config, json{{"passphrases", *pass}});
     if (!withPassphrases) return withPassphrases.error();
     config = withPassphrases.value();
-    if (auto debug = doc.find("debug"); debug != doc.end() && debug->is_boolean())
-        config.debug = debug->get<bool>();
+    if (auto debug = doc.find("debug"); debug != doc.end() && debug->is_boolean()) config.debug = debug->get<bool>();
     config.previewOrigin = stripTrailingSlashes(config.previewOrigin);
     config.dataServer = stripTrailingSlashes(config.dataServer);
     return config;
@@ -80,16 +87,13 @@ Result<AppConfig> applyOverrides(AppConfig base, const json& overrides) {
     for (const auto& key : kOverridableText) {
         auto it = overrides.find(key.name);
         if (it == overrides.end()) continue;
-        if (!it->is_string())
-            return Error{std::string("config: \"") + key.name + "\" must be a string"};
+        if (!it->is_string()) return Error{std::string("config: \"") + key.name + "\" must be a string"};
         base.*key.member = it->get<std::string>();
     }
     if (auto it = overrides.find("passphrases"); it != overrides.end()) {
-        if (!it->is_array() || it->size() != 4)
-            return Error{"config: \"passphrases\" must be a list of four texts"};
+        if (!it->is_array() || it->size() != 4) return Error{"config: \"passphrases\" must be a list of four texts"};
         for (size_t i = 0; i < 4; ++i) {
-            if (!(*it)[i].is_string())
-                return Error{"config: \"passphrases\" must be a list of four texts"};
+            if (!(*it)[i].is_string()) return Error{"config: \"passphrases\" must be a list of four texts"};
             base.passphrases[i] = (*it)[i].get<std::string>();
         }
     }

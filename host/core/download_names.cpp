@@ -14,8 +14,16 @@ DownloadName decodeDownloadName(std::string_view suggested) {
     for (size_t i = 0; i < suggested.size(); ++i) {
         if (suggested[i] == '%' && i + 2 < suggested.size()) {
             std::string code{suggested.substr(i + 1, 2)};
-            if (code == "25") { result.filename.push_back('%'); i += 2; continue; }
-            if (code == "2F" || code == "2f") { result.filename.push_back('/'); i += 2; continue; }
+            if (code == "25") {
+                result.filename.push_back('%');
+                i += 2;
+                continue;
+            }
+            if (code == "2F" || code == "2f") {
+                result.filename.push_back('/');
+                i += 2;
+                continue;
+            }
         }
         result.filename.push_back(suggested[i]);
     }

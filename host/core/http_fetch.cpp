@@ -58,7 +58,9 @@ Error failure(const char* kind, const std::string& url) {
 
 }  // namespace
 
-void initHttp() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+void initHttp() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
 
 Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> timeoutMs) {
     // Parse first: a URL that does not parse has no "for url" part, like any builder failure.

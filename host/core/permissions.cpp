@@ -11,21 +11,44 @@ namespace {
 // The one permission set, applied to every window ("*").
 constexpr std::array<std::string_view, 33> kPermitted{
     // host commands
-    "fetch_url", "download_and_install", "greet",
+    "fetch_url",
+    "download_and_install",
+    "greet",
     // application identity
-    "app:name", "app:version", "app:identifier",
+    "app:name",
+    "app:version",
+    "app:identifier",
     // events between host and pages
-    "event:emit", "event:emit-to", "event:listen", "event:unlisten",
+    "event:emit",
+    "event:emit-to",
+    "event:listen",
+    "event:unlisten",
     // read-only shell queries
-    "image:default", "menu:default", "path:default", "resources:default", "tray:default",
-    "window:label", "window:title", "window:inner-size", "window:outer-size",
-    "window:inner-position", "window:outer-position", "window:is-focused", "window:theme",
-    "webview:label", "webview:size", "webview:position",
+    "image:default",
+    "menu:default",
+    "path:default",
+    "resources:default",
+    "tray:default",
+    "window:label",
+    "window:title",
+    "window:inner-size",
+    "window:outer-size",
+    "window:inner-position",
+    "window:outer-position",
+    "window:is-focused",
+    "window:theme",
+    "webview:label",
+    "webview:size",
+    "webview:position",
     // window operations the page bridge relies on
-    "window:get-by-label", "window:create", "window:set-focus", "webview:create-webview-window",
+    "window:get-by-label",
+    "window:create",
+    "window:set-focus",
+    "webview:create-webview-window",
     "webview:set-focus",
     // opener, with URLs limited by isOpenableUrl
-    "opener:open-url", "opener:reveal-item-in-dir",
+    "opener:open-url",
+    "opener:reveal-item-in-dir",
 };
 
 constexpr std::array<std::string_view, 4> kOpenableSchemes{"http", "https", "mailto", "tel"};

@@ -12,9 +12,9 @@ namespace {
 
 std::string askWhereToSave(WebKitWebView* view, const std::string& folder, const std::string& name) {
     GtkWidget* toplevel = view ? gtk_widget_get_toplevel(GTK_WIDGET(view)) : nullptr;
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(
-        nullptr, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr,
-        nullptr);
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(nullptr, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
+                                    GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
     gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
     gtk_file_chooser_set_current_folder(files, folder.c_str());
@@ -48,7 +48,8 @@ void Downloads::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, g
     g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), self);
     g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload*, GError* error, gpointer) {
                          std::fprintf(stderr, "Download failed: %s\n", error ? error->message : "unknown error");
-                     }), nullptr);
+                     }),
+                     nullptr);
 }
 
 gboolean Downloads::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {

@@ -24,11 +24,12 @@ std::string randomToken() {
 
 // The application icon from the built-in files, for the window manager.
 GdkPixbuf* applicationIcon() {
-    static GdkPixbuf* icon = [] () -> GdkPixbuf* {
+    static GdkPixbuf* icon = []() -> GdkPixbuf* {
         auto asset = AssetTable::builtIn().lookup("icons/icon128.png");
         if (!asset || asset->path != "icons/icon128.png") return nullptr;
         GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(asset->body.data()), asset->body.size(), nullptr);
+        gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(asset->body.data()), asset->body.size(),
+                                nullptr);
         gdk_pixbuf_loader_close(loader, nullptr);
         GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
         if (pixbuf) g_object_ref(pixbuf);
@@ -49,16 +50,16 @@ std::string joinPath(const std::string& a, const char* b) {
 
 HostApp::HostApp(AppConfig config, HostOptions options)
     : m_config(std::move(config)), m_options(std::move(options)), m_token(randomToken()) {
-    std::string dataDir = m_options.dataDir.empty() ? joinPath(g_get_user_data_dir(), "vantrell")
-                                                    : joinPath(m_options.dataDir, "data");
-    std::string cacheDir = m_options.dataDir.empty() ? joinPath(g_get_user_cache_dir(), "vantrell")
-                                                     : joinPath(m_options.dataDir, "cache");
+    std::string dataDir =
+        m_options.dataDir.empty() ? joinPath(g_get_user_data_dir(), "vantrell") : joinPath(m_options.dataDir, "data");
+    std::string cacheDir =
+        m_options.dataDir.empty() ? joinPath(g_get_user_cache_dir(), "vantrell") : joinPath(m_options.dataDir, "cache");
     g_mkdir_with_parents(dataDir.c_str(), 0700);
     g_mkdir_with_parents(cacheDir.c_str(), 0700);
     m_dataManager = GObjectPtr<WebKitWebsiteDataManager>::adopt(webkit_website_data_manager_new(
         "base-data-directory", dataDir.c_str(), "base-cache-directory", cacheDir.c_str(), nullptr));
-    m_context = GObjectPtr<WebKitWebContext>::adopt(
-        webkit_web_context_new_with_website_data_manager(m_dataManager.get()));
+    m_context =
+        GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_with_website_data_manager(m_dataManager.get()));
     registerAppScheme(m_context.get());
     m_bridge = std::make_unique<PageBridge>(*this, m_token);
     m_downloads.attachToContext(m_context.get());
@@ -81,16 +82,16 @@ std::string HostApp::bootstrapScript(const std::string& label) const {
 WebKitWebView* HostApp::newView(const std::string& label, bool automated) {
     WebKitUserContentManager* content = webkit_user_content_manager_new();
     std::string script = bootstrapScript(label);
-    WebKitUserScript* userScript = webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr,
-                                                          nullptr);
+    WebKitUserScript* userScript =
+        webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, userScript);
     webkit_user_script_unref(userScript);
     m_bridge->attachToContentManager(content, label);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
-                                              "user-content-manager", content, "is-controlled-by-automation",
-                                              automated ? TRUE : FALSE, nullptr));
+    auto* view =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager",
+                                     content, "is-controlled-by-automation", automated ? TRUE : FALSE, nullptr));
     g_object_unref(content);
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
@@ -106,13 +107,14 @@ WebWindow& HostApp::adoptView(const std::string& label, WebKitWebView* view, con
     gtk_window_set_default_size(GTK_WINDOW(window), width, height);
     if (GdkPixbuf* icon = applicationIcon()) gtk_window_set_icon(GTK_WINDOW(window), icon);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
-    g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer self) {
-                         static_cast<HostApp*>(self)->forgetWindow(widget);
-                     }), this);
+    g_signal_connect(
+        window, "destroy",
+        G_CALLBACK(+[](GtkWidget* widget, gpointer self) { static_cast<HostApp*>(self)->forgetWindow(widget); }), this);
     // window.close() from the page, or the automation session closing a window.
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
                          gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(v)));
-                     }), nullptr);
+                     }),
+                     nullptr);
     gtk_widget_show_all(window);
     m_anyWindowOpened = true;
     WebWindow& entry = m_windows[label];
@@ -154,7 +156,8 @@ Result<WebWindow*> HostApp::createWindow(const WindowSpec& spec) {
 
 void HostApp::emitToAll(const std::string& event, const std::string& payloadJson) {
     nlohmann::json name = event;
-    std::string script = "window.__vantrellHost && window.__vantrellHost.emit(" + name.dump() + ", " + payloadJson + ");";
+    std::string script =
+        "window.__vantrellHost && window.__vantrellHost.emit(" + name.dump() + ", " + payloadJson + ");";
     for (auto& [label, window] : m_windows)
         webkit_web_view_evaluate_javascript(window.view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
                                             nullptr);

@@ -28,8 +28,8 @@ struct WindowSpec {
 
 struct WebWindow {
     std::string label;
-    GtkWidget* window = nullptr;   // owned by GTK; destroyed when closed
-    WebKitWebView* view = nullptr; // owned by the window
+    GtkWidget* window = nullptr;    // owned by GTK; destroyed when closed
+    WebKitWebView* view = nullptr;  // owned by the window
 };
 
 struct HostOptions {
@@ -57,7 +57,8 @@ public:
 
 private:
     WebKitWebView* newView(const std::string& label, bool automated);
-    WebWindow& adoptView(const std::string& label, WebKitWebView* view, const std::string& title, int width, int height);
+    WebWindow& adoptView(const std::string& label, WebKitWebView* view, const std::string& title, int width,
+                         int height);
     void forgetWindow(GtkWidget* window);
     std::string bootstrapScript(const std::string& label) const;
     std::string automationLabel();

@@ -13,8 +13,7 @@ namespace {
 
 GList* originList(const std::vector<std::string>& origins) {
     GList* list = nullptr;
-    for (const auto& origin : origins)
-        list = g_list_append(list, webkit_security_origin_new_for_uri(origin.c_str()));
+    for (const auto& origin : origins) list = g_list_append(list, webkit_security_origin_new_for_uri(origin.c_str()));
     return list;
 }
 
@@ -41,7 +40,9 @@ std::string originOf(WebKitWebView* view) {
 
 }  // namespace
 
-Notifications::Notifications(std::string stateFile) : m_stateFile(std::move(stateFile)) { load(); }
+Notifications::Notifications(std::string stateFile) : m_stateFile(std::move(stateFile)) {
+    load();
+}
 
 void Notifications::load() {
     std::ifstream in(m_stateFile);
@@ -71,7 +72,9 @@ void Notifications::save() const {
 }
 
 void Notifications::remember(const std::string& origin, bool allowed) {
-    auto drop = [&](std::vector<std::string>& list) { list.erase(std::remove(list.begin(), list.end(), origin), list.end()); };
+    auto drop = [&](std::vector<std::string>& list) {
+        list.erase(std::remove(list.begin(), list.end(), origin), list.end());
+    };
     drop(m_allowed);
     drop(m_denied);
     (allowed ? m_allowed : m_denied).push_back(origin);
@@ -100,7 +103,8 @@ gboolean Notifications::onPermissionRequest(WebKitWebView* view, WebKitPermissio
     if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;  // the web view's default: deny
     auto* notifications = static_cast<Notifications*>(self);
     std::string origin = originOf(view);
-    if (std::find(notifications->m_allowed.begin(), notifications->m_allowed.end(), origin) != notifications->m_allowed.end()) {
+    if (std::find(notifications->m_allowed.begin(), notifications->m_allowed.end(), origin) !=
+        notifications->m_allowed.end()) {
         webkit_permission_request_allow(request);
         return TRUE;
     }
@@ -119,15 +123,18 @@ gboolean Notifications::onPermissionRequest(WebKitWebView* view, WebKitPermissio
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                          auto* p = static_cast<PendingQuestion*>(data);
                          bool allowed = response == GTK_RESPONSE_ACCEPT;
-                         if (allowed) webkit_permission_request_allow(p->request);
-                         else webkit_permission_request_deny(p->request);
+                         if (allowed)
+                             webkit_permission_request_allow(p->request);
+                         else
+                             webkit_permission_request_deny(p->request);
                          // Closing the question without an answer decides nothing.
                          if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT)
                              p->notifications->remember(p->origin, allowed);
                          g_object_unref(p->request);
                          delete p;
                          gtk_widget_destroy(GTK_WIDGET(d));
-                     }), pending);
+                     }),
+                     pending);
     gtk_widget_show_all(dialog);
     return TRUE;
 }
@@ -136,9 +143,13 @@ gboolean Notifications::onShowNotification(WebKitWebView*, WebKitNotification* n
     const gchar* title = webkit_notification_get_title(notification);
     const gchar* body = webkit_notification_get_body(notification);
     // Title and body are single arguments of an argument vector; no shell reads them.
-    gchar* argv[] = {const_cast<gchar*>("notify-send"), const_cast<gchar*>("--app-name"),
-                     const_cast<gchar*>(g_get_application_name()), const_cast<gchar*>("--"),
-                     const_cast<gchar*>(title ? title : ""), const_cast<gchar*>(body ? body : ""), nullptr};
+    gchar* argv[] = {const_cast<gchar*>("notify-send"),
+                     const_cast<gchar*>("--app-name"),
+                     const_cast<gchar*>(g_get_application_name()),
+                     const_cast<gchar*>("--"),
+                     const_cast<gchar*>(title ? title : ""),
+                     const_cast<gchar*>(body ? body : ""),
+                     nullptr};
     GError* error = nullptr;
     if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, &error)) {
         g_printerr("Notification failed: %s\n", error->message);

@@ -16,9 +16,11 @@ void onChildExit(GPid pid, gint status, gpointer data) {
     GError* error = nullptr;
     bool ok = g_spawn_check_wait_status(status, &error);
     if (pending->done) {
-        if (ok) pending->done(true);
-        else pending->done(Error{std::string("opener: the default handler failed for ") + pending->target + ": " +
-                                 (error ? error->message : "unknown error")});
+        if (ok)
+            pending->done(true);
+        else
+            pending->done(Error{std::string("opener: the default handler failed for ") + pending->target + ": " +
+                                (error ? error->message : "unknown error")});
     }
     if (error) g_error_free(error);
     delete pending;
@@ -32,8 +34,8 @@ void openWithDefaultHandler(const std::string& target, OpenDone done) {
     GPid pid = 0;
     GError* error = nullptr;
     if (!g_spawn_async(nullptr, argv, nullptr,
-                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr,
-                       nullptr, &pid, &error)) {
+                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+                       &pid, &error)) {
         std::string message = std::string("opener: cannot start the default handler: ") + error->message;
         g_error_free(error);
         if (done) done(Error{message});

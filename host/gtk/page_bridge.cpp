@@ -49,8 +49,7 @@ Reply replyTo(WebKitScriptMessageReply* reply, JSCContext* context) {
     return [pending](Result<Json> outcome) { pending->answer(outcome); };
 }
 
-gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                         gpointer data) {
+gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
     auto* handler = static_cast<HandlerData*>(data);
     Reply answer = replyTo(reply, jsc_value_get_context(value));
     gchar* text = jsc_value_to_json(value, 0);
@@ -83,10 +82,10 @@ PageBridge::PageBridge(HostApp& app, std::string token) : m_app(app), m_token(st
 
 void PageBridge::attachToContentManager(WebKitUserContentManager* content, const std::string& label) {
     webkit_user_content_manager_register_script_message_handler_with_reply(content, "vantrell", nullptr);
-    g_signal_connect_data(content, "script-message-with-reply-received::vantrell", G_CALLBACK(onScriptMessage),
-                          new HandlerData{this, label},
-                          [](gpointer data, GClosure*) { delete static_cast<HandlerData*>(data); },
-                          static_cast<GConnectFlags>(0));
+    g_signal_connect_data(
+        content, "script-message-with-reply-received::vantrell", G_CALLBACK(onScriptMessage),
+        new HandlerData{this, label}, [](gpointer data, GClosure*) { delete static_cast<HandlerData*>(data); },
+        static_cast<GConnectFlags>(0));
 }
 
 void PageBridge::handle(const std::string& label, const Json& message, Reply reply) {
@@ -105,8 +104,7 @@ void PageBridge::handle(const std::string& label, const Json& message, Reply rep
     handleShellOperation(label, name, args, std::move(reply));
 }
 
-void PageBridge::handleShellOperation(const std::string& label, const std::string& op, const Json& args,
-                                      Reply reply) {
+void PageBridge::handleShellOperation(const std::string& label, const std::string& op, const Json& args, Reply reply) {
     if (!args.is_object()) return reply(Error{op + ": the arguments must be an object"});
     const AppConfig& config = m_app.config();
     if (op == "app:name") return reply(Json(config.productName));
@@ -137,17 +135,17 @@ void PageBridge::handleShellOperation(const std::string& label, const std::strin
         if (!width) return reply(width.error());
         auto height = readSize(args, "height", 600);
         if (!height) return reply(height.error());
-        std::string title = args.contains("title") && args["title"].is_string() ? args["title"].get<std::string>()
-                                                                                : config.productName;
-        auto created = m_app.createWindow({target.value(), resolveAppUrl(url.value()), title, width.value(),
-                                           height.value()});
+        std::string title =
+            args.contains("title") && args["title"].is_string() ? args["title"].get<std::string>() : config.productName;
+        auto created =
+            m_app.createWindow({target.value(), resolveAppUrl(url.value()), title, width.value(), height.value()});
         if (!created) return reply(created.error());
         return reply(Json{{"label", target.value()}});
     }
-    if (op == "window:set-focus" || op == "webview:set-focus" || op == "window:is-focused" ||
-        op == "window:title" || op == "window:inner-size" || op == "window:outer-size") {
-        std::string target = args.contains("label") && args["label"].is_string() ? args["label"].get<std::string>()
-                                                                                  : label;
+    if (op == "window:set-focus" || op == "webview:set-focus" || op == "window:is-focused" || op == "window:title" ||
+        op == "window:inner-size" || op == "window:outer-size") {
+        std::string target =
+            args.contains("label") && args["label"].is_string() ? args["label"].get<std::string>() : label;
         WebWindow* window = m_app.findWindow(target);
         if (!window) return reply(Error{"window: no window with label `" + target + "`"});
         if (op == "window:set-focus") {
@@ -167,11 +165,12 @@ void PageBridge::handleShellOperation(const std::string& label, const std::strin
     if (op == "opener:open-url") {
         auto url = requireString(args, op, "url");
         if (!url) return reply(url.error());
-        if (!isOpenableUrl(url.value()))
-            return reply(Error{"opener: not allowed to open url " + url.value()});
+        if (!isOpenableUrl(url.value())) return reply(Error{"opener: not allowed to open url " + url.value()});
         openWithDefaultHandler(url.value(), [reply](Result<bool> outcome) {
-            if (!outcome) reply(outcome.error());
-            else reply(Json(nullptr));
+            if (!outcome)
+                reply(outcome.error());
+            else
+                reply(Json(nullptr));
         });
         return;
     }
@@ -182,8 +181,10 @@ void PageBridge::handleShellOperation(const std::string& label, const std::strin
         std::string target = folder;
         g_free(folder);
         openWithDefaultHandler(target, [reply](Result<bool> outcome) {
-            if (!outcome) reply(outcome.error());
-            else reply(Json(nullptr));
+            if (!outcome)
+                reply(outcome.error());
+            else
+                reply(Json(nullptr));
         });
         return;
     }

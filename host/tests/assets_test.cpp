@@ -85,11 +85,16 @@ TEST_F(AssetLookup, ServesTheDecompressedContent) {
 
 TEST(AssetContentTypes, FollowTheSuffix) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a.html", "text/html; charset=utf-8"}, {"a.js", "text/javascript; charset=utf-8"},
-        {"a.css", "text/css; charset=utf-8"},   {"a.json", "application/json; charset=utf-8"},
-        {"a.png", "image/png"},                 {"a.JPG", "image/jpeg"},
-        {"a.svg", "image/svg+xml"},             {"favicon.ico", "image/x-icon"},
-        {"dir.d/noext", "application/octet-stream"}, {"a.bin", "application/octet-stream"},
+        {"a.html", "text/html; charset=utf-8"},
+        {"a.js", "text/javascript; charset=utf-8"},
+        {"a.css", "text/css; charset=utf-8"},
+        {"a.json", "application/json; charset=utf-8"},
+        {"a.png", "image/png"},
+        {"a.JPG", "image/jpeg"},
+        {"a.svg", "image/svg+xml"},
+        {"favicon.ico", "image/x-icon"},
+        {"dir.d/noext", "application/octet-stream"},
+        {"a.bin", "application/octet-stream"},
     };
     for (const auto& [path, type] : cases) EXPECT_EQ(contentTypeFor(path), type) << path;
 }

@@ -27,17 +27,41 @@ TEST(Charset, DecodesBodiesByHeaderAndByteOrderMark) {
         {"non-ascii header falls back to utf-8", "\xD7\x90", "text/html; charset=windows-1255 \xC3\xA9", "\xD7\x90"},
         {"utf-8 bom removed", "\xEF\xBB\xBFhello", "text/html; charset=utf-8", "hello"},
         {"utf-8 bom beats header", "\xEF\xBB\xBF\xD7\x90", "text/html; charset=windows-1255", "\xD7\x90"},
-        {"utf-16le bom", std::string("\xFF\xFE" "h\0i\0\xD0\x05", 8), "text/plain; charset=utf-8", "hi\xD7\x90"},
+        {"utf-16le bom",
+         std::string("\xFF\xFE"
+                     "h\0i\0\xD0\x05",
+                     8),
+         "text/plain; charset=utf-8", "hi\xD7\x90"},
         {"utf-16be bom", std::string("\xFE\xFF\0h\0i\x05\xD0", 8), "", "hi\xD7\x90"},
         {"utf-16 surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "", "\xF0\x9F\x98\x80"},
-        {"utf-16 lone surrogate", std::string("\xFF\xFE\x3D\xD8" "a\0", 6), "", "\xEF\xBF\xBD" "a"},
-        {"utf-16 odd trailing byte", std::string("\xFF\xFE" "a\0b", 5), "", "a\xEF\xBF\xBD"},
+        {"utf-16 lone surrogate",
+         std::string("\xFF\xFE\x3D\xD8"
+                     "a\0",
+                     6),
+         "",
+         "\xEF\xBF\xBD"
+         "a"},
+        {"utf-16 odd trailing byte",
+         std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         "", "a\xEF\xBF\xBD"},
         {"utf-16le by label without bom", std::string("h\0i\0", 4), "text/plain; charset=utf-16le", "hi"},
-        {"malformed utf-8 byte", "a\xFF" "b", "", "a\xEF\xBF\xBD" "b"},
+        {"malformed utf-8 byte",
+         "a\xFF"
+         "b",
+         "",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"truncated sequence", "a\xE2\x82", "", "a\xEF\xBF\xBD"},
         {"overlong encoding", "\xC0\xAF", "", "\xEF\xBF\xBD\xEF\xBF\xBD"},
         {"surrogate in utf-8", "\xED\xA0\x80", "", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
-        {"invalid in windows-1255", "a\xFF" "b", "text/html; charset=windows-1255", "a\xEF\xBF\xBD" "b"},
+        {"invalid in windows-1255",
+         "a\xFF"
+         "b",
+         "text/html; charset=windows-1255",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"empty body", "", "text/html", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(decodeBody(c.body, c.contentType), c.expected) << c.name;

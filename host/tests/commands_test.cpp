@@ -21,7 +21,11 @@ Result<Json> call(const CommandRegistry& registry, std::string_view name, const 
 }
 
 TEST(ArgumentDecoding, RequiredStrings) {
-    struct Case { Json args; bool ok; const char* errorPart; };
+    struct Case {
+        Json args;
+        bool ok;
+        const char* errorPart;
+    };
     const Case cases[] = {
         {Json{{"url", "https://x"}}, true, ""},
         {Json{{"url", ""}}, true, ""},
@@ -41,7 +45,11 @@ TEST(ArgumentDecoding, RequiredStrings) {
 }
 
 TEST(ArgumentDecoding, OptionalUnsigned) {
-    struct Case { Json args; bool ok; std::optional<uint64_t> value; };
+    struct Case {
+        Json args;
+        bool ok;
+        std::optional<uint64_t> value;
+    };
     const Case cases[] = {
         {Json::object(), true, std::nullopt},
         {Json{{"timeoutMs", nullptr}}, true, std::nullopt},

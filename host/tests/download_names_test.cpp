@@ -6,13 +6,17 @@ namespace vantrell {
 namespace {
 
 TEST(DownloadNames, DecodeFoldersPercentSignsAndTheSaveDialogWish) {
-    struct Case { const char* suggested; const char* filename; bool saveAs; };
+    struct Case {
+        const char* suggested;
+        const char* filename;
+        bool saveAs;
+    };
     const Case cases[] = {
         {"backup.dat", "backup.dat", false},
         {"Vantrell%2FVantrell-d-2024-05-01_10_20.dat", "Vantrell/Vantrell-d-2024-05-01_10_20.dat", false},
         {"%3FVantrell%2Fbackup.dat", "Vantrell/backup.dat", true},
         {"100%25 sure.dat", "100% sure.dat", false},
-        {"%252F.dat", "%2F.dat", false},          // decoded once only
+        {"%252F.dat", "%2F.dat", false},  // decoded once only
         {"a%2fb", "a/b", false},
         {"odd%2", "odd%2", false},
         {"%", "%", false},

@@ -50,7 +50,10 @@ double secondsSince(Clock::time_point start) {
 }
 
 TEST_F(FetchUrl, ReturnsBodiesWhateverTheStatus) {
-    struct Case { const char* path; const char* body; };
+    struct Case {
+        const char* path;
+        const char* body;
+    };
     const Case cases[] = {
         {"/status/404?body=%3Ch1%3ENot%20here%3C%2Fh1%3E", "<h1>Not here</h1>"},
         {"/status/500?body=oops", "oops"},
@@ -61,7 +64,9 @@ TEST_F(FetchUrl, ReturnsBodiesWhateverTheStatus) {
         {"/bytes?hex=fffe68006900d005&type=text/html", "hi\xD7\x90"},
         {"/bytes?hex=feff00680069&type=text/plain", "hi"},
         {"/bytes?hex=d790&type=text/html%3B%20charset%3Dbogus-label", "\xD7\x90"},
-        {"/bytes?hex=41ff42&type=text/plain", "A\xEF\xBF\xBD" "B"},
+        {"/bytes?hex=41ff42&type=text/plain",
+         "A\xEF\xBF\xBD"
+         "B"},
         {"/redirect/10", "arrived"},
     };
     for (const auto& c : cases) {
@@ -82,7 +87,10 @@ TEST_F(FetchUrl, SendsOnlyTheBrowserUserAgentOfItsOwn) {
 }
 
 TEST_F(FetchUrl, FailuresAreOneLineWithTheUrl) {
-    struct Case { std::string url; std::string error; };
+    struct Case {
+        std::string url;
+        std::string error;
+    };
     const Case cases[] = {
         {url("/redirect/11"), "error following redirect for url (" + url("/redirect/11") + ")"},
         {"http://127.0.0.1:1/", "error sending request for url (http://127.0.0.1:1/)"},

@@ -17,8 +17,8 @@ TEST(Permissions, AllowOnlyTheListedOperations) {
 TEST(Permissions, OpenerAcceptsFourSchemes) {
     for (const char* url : {"http://a.b", "https://t.me/x", "HTTPS://T.ME", "mailto:a@b.c", "tel:+972"})
         EXPECT_TRUE(isOpenableUrl(url)) << url;
-    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "app://localhost/", "ftp://x", "/tmp/x",
-                            "", ":nothing", "https//missing-colon"})
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "app://localhost/", "ftp://x", "/tmp/x", "",
+                            ":nothing", "https//missing-colon"})
         EXPECT_FALSE(isOpenableUrl(url)) << url;
 }
 

@@ -1,13 +1,13 @@
 // Starts the project's local HTTP test server (tests/support/server.mjs) for one test process.
 #pragma once
 
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace vantrell::testing {
 

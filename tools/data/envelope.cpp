@@ -22,9 +22,9 @@ struct KeyAndIv {
 
 std::optional<KeyAndIv> deriveKey(std::string_view passphrase, const unsigned char* salt) {
     KeyAndIv derived;
-    int size = EVP_BytesToKey(EVP_aes_256_cbc(), EVP_md5(), salt,
-                              reinterpret_cast<const unsigned char*>(passphrase.data()),
-                              static_cast<int>(passphrase.size()), 1, derived.key.data(), derived.iv.data());
+    int size =
+        EVP_BytesToKey(EVP_aes_256_cbc(), EVP_md5(), salt, reinterpret_cast<const unsigned char*>(passphrase.data()),
+                       static_cast<int>(passphrase.size()), 1, derived.key.data(), derived.iv.data());
     if (size != static_cast<int>(derived.key.size())) return std::nullopt;
     return derived;
 }

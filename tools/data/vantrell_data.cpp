@@ -109,8 +109,7 @@ std::optional<Failure> parseArguments(int argc, char** argv, Options& options, b
     if (options.command != "pack" && options.command != "unpack" && options.command != "check")
         return Failure{kExitUsage, "unknown command \"" + options.command + "\" (see --help)"};
     if (options.command == "check" && !options.kind) return Failure{kExitUsage, "check needs --kind KIND"};
-    if (options.command == "check" && options.output != "-")
-        return Failure{kExitUsage, "check writes no output file"};
+    if (options.command == "check" && options.output != "-") return Failure{kExitUsage, "check writes no output file"};
     return std::nullopt;
 }
 
@@ -143,7 +142,8 @@ std::optional<Failure> writeWhole(const std::string& path, const std::string& co
     }
     std::string temp = path + ".XXXXXX";
     int fd = mkstemp(temp.data());
-    if (fd < 0) return Failure{kExitBadInput, "cannot create a file beside " + path + ": " + std::strerror(errno), false};
+    if (fd < 0)
+        return Failure{kExitBadInput, "cannot create a file beside " + path + ": " + std::strerror(errno), false};
     mode_t mask = umask(0);
     umask(mask);
     bool ok = fchmod(fd, 0666 & ~mask) == 0;
@@ -166,8 +166,8 @@ std::optional<Failure> writeWhole(const std::string& path, const std::string& co
 std::optional<Failure> checkKind(const Options& options, const Json& payload) {
     if (!options.kind) return std::nullopt;
     if (auto problem = vantrell::data::payloadProblem(*options.kind, payload))
-        return Failure{kExitBadInput, "rejected as " + std::string(vantrell::data::kindName(*options.kind)) + ": " +
-                                          *problem};
+        return Failure{kExitBadInput,
+                       "rejected as " + std::string(vantrell::data::kindName(*options.kind)) + ": " + *problem};
     return std::nullopt;
 }
 
@@ -211,8 +211,7 @@ std::optional<Failure> run(const Options& options, const std::string& passphrase
     std::string_view body(*text);
     while (!body.empty() && std::isspace(static_cast<unsigned char>(body.front()))) body.remove_prefix(1);
     bool isEnvelope = body.substr(0, vantrell::data::kEnvelopeTag.size()) == vantrell::data::kEnvelopeTag;
-    if (auto failure = isEnvelope ? openInput(*text, passphrase, document) : parseJson(*text, document))
-        return failure;
+    if (auto failure = isEnvelope ? openInput(*text, passphrase, document) : parseJson(*text, document)) return failure;
     if (auto failure = checkKind(options, document)) return failure;
     std::cout << inputName(options) << ": ok (" << vantrell::data::kindName(*options.kind) << ")\n";
     return std::nullopt;
@@ -228,7 +227,8 @@ int main(int argc, char** argv) {
                   << '\n';
         return failure.exitCode;
     };
-    if (auto failure = parseArguments(argc, argv, options, help)) return fail({failure->exitCode, failure->message, false});
+    if (auto failure = parseArguments(argc, argv, options, help))
+        return fail({failure->exitCode, failure->message, false});
     if (help) {
         printUsage(std::cout);
         return 0;

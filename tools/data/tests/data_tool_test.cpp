@@ -75,8 +75,14 @@ const std::string& passphrase() {
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors) {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-        {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff", "+/8="},
+        {"", ""},
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\xfb\xff", "+/8="},
     };
     for (const auto& [plain, encoded] : vectors) {
         EXPECT_EQ(base64Encode(plain), encoded);
@@ -114,7 +120,7 @@ TEST(Envelope, OpenSslDecryptsWhatTheToolMakes) {
     writeFile(dir / "body", envelope->substr(4));
     writeFile(dir / "pass", passphrase());
     Outcome run = shell(dir, "openssl enc -d -aes-256-cbc -md md5 -a -A -pass file:" + quoted((dir / "pass").string()) +
-                             " -in " + quoted((dir / "body").string()));
+                                 " -in " + quoted((dir / "body").string()));
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, envelopeJson(document));
 }
@@ -127,8 +133,8 @@ TEST(Envelope, OpensWhatOpenSslEncrypts) {
     // With -A one line; without it OpenSSL wraps the Base64 every 64 characters.
     for (const char* lineOption : {"-A", ""}) {
         Outcome run = shell(dir, std::string("openssl enc -e -aes-256-cbc -md md5 -salt -a ") + lineOption +
-                                 " -pass file:" + quoted((dir / "pass").string()) + " -in " +
-                                 quoted((dir / "plain").string()));
+                                     " -pass file:" + quoted((dir / "pass").string()) + " -in " +
+                                     quoted((dir / "plain").string()));
         ASSERT_EQ(run.exitCode, 0) << run.err;
         Opened opened = openEnvelope("TABG" + run.out, passphrase());
         ASSERT_EQ(opened.code, EnvelopeCode::None) << lineOption << ": " << opened.message;
@@ -189,7 +195,8 @@ TEST(Tool, PacksAndUnpacksThroughFilesAndPipes) {
     TempDir dir;
     const std::string source = "{\"z\": [1, 2], \"a\": \"שלום\"}";
     writeFile(dir / "in.json", source);
-    Outcome packed = tool(dir, "pack -o " + quoted((dir / "out.dat").string()) + " " + quoted((dir / "in.json").string()));
+    Outcome packed =
+        tool(dir, "pack -o " + quoted((dir / "out.dat").string()) + " " + quoted((dir / "in.json").string()));
     ASSERT_EQ(packed.exitCode, 0) << packed.err;
     EXPECT_EQ(packed.out, "");
     EXPECT_EQ(openEnvelope(readFile(dir / "out.dat"), passphrase()).data, Json::parse(source));
@@ -200,13 +207,13 @@ TEST(Tool, PacksAndUnpacksThroughFilesAndPipes) {
 
     std::string bin = quoted(VANTRELL_DATA_TOOL);
     Outcome piped = shell(dir, "env -u VANTRELL_CONFIG sh -c " +
-                               quoted(bin + " pack --kind update < " + quoted((dir / "update.json").string()) + " | " +
-                                      bin + " unpack - --kind update"));
+                                   quoted(bin + " pack --kind update < " + quoted((dir / "update.json").string()) +
+                                          " | " + bin + " unpack - --kind update"));
     EXPECT_NE(piped.exitCode, 0) << "no such input file yet";
     writeFile(dir / "update.json", R"({"version":"1.2.1","download":"https://data.example/a.msi"})");
     piped = shell(dir, "env -u VANTRELL_CONFIG sh -c " +
-                           quoted(bin + " pack --kind update < " + quoted((dir / "update.json").string()) + " | " + bin +
-                                  " unpack - --kind update"));
+                           quoted(bin + " pack --kind update < " + quoted((dir / "update.json").string()) + " | " +
+                                  bin + " unpack - --kind update"));
     ASSERT_EQ(piped.exitCode, 0) << piped.err;
     EXPECT_EQ(piped.out, "{\n  \"version\": \"1.2.1\",\n  \"download\": \"https://data.example/a.msi\"\n}\n");
 
@@ -243,7 +250,7 @@ TEST(Tool, BadInputGivesOneLineAndLeavesTheOutputFileAlone) {
     for (const auto& c : cases) {
         writeFile(dir / "result", "previous content");
         Outcome run = shell(dir, "cd " + quoted(dir.path().string()) + " && env -u VANTRELL_CONFIG " +
-                                 quoted(VANTRELL_DATA_TOOL) + " " + c.args + " -o result");
+                                     quoted(VANTRELL_DATA_TOOL) + " " + c.args + " -o result");
         EXPECT_EQ(run.exitCode, 1) << c.name;
         EXPECT_EQ(run.err.rfind("vantrell-data: ", 0), 0u) << c.name << ": " << run.err;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
@@ -253,7 +260,7 @@ TEST(Tool, BadInputGivesOneLineAndLeavesTheOutputFileAlone) {
 
     // A build with other passphrases cannot open the file.
     Outcome run = shell(dir, "VANTRELL_CONFIG=" + quoted((dir / "other-pass.json").string()) + " " +
-                             quoted(VANTRELL_DATA_TOOL) + " unpack " + quoted((dir / "topics.dat").string()));
+                                 quoted(VANTRELL_DATA_TOOL) + " unpack " + quoted((dir / "topics.dat").string()));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("cannot decrypt"), std::string::npos) << run.err;
 
@@ -264,8 +271,13 @@ TEST(Tool, BadInputGivesOneLineAndLeavesTheOutputFileAlone) {
 
 TEST(Tool, RefusesWrongUsage) {
     TempDir dir;
-    const char* cases[] = {"", "encrypt x.json", "pack --pass secret x.json", "check x.json", "pack --kind nope x.json",
-                           "pack a.json b.json", "pack -o"};
+    const char* cases[] = {"",
+                           "encrypt x.json",
+                           "pack --pass secret x.json",
+                           "check x.json",
+                           "pack --kind nope x.json",
+                           "pack a.json b.json",
+                           "pack -o"};
     for (const char* args : cases) {
         Outcome run = tool(dir, args);
         EXPECT_EQ(run.exitCode, 2) << args;
