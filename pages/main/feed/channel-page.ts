@@ -5,7 +5,7 @@ import { msg } from '../../common/locale';
 import { Logger } from '../../common/logger';
 import { PreviewLink } from '../../common/preview-link';
 import type { Post } from './post';
-import { PostParser } from './post-parser';
+import { PostParser, webAddress } from './post-parser';
 
 export { PostParser } from './post-parser';
 
@@ -29,9 +29,9 @@ export class ChannelPage {
     this._doc = doc;
   }
 
-  /** The avatar's address as written on the page, or null. */
+  /** The avatar's web address (protocol-relative ones get https), or null; the views show it as an image. */
   get chImage(): string | null {
-    return this._doc.querySelector('.tgme_channel_info_header_image img, .tgme_page_photo_image img')?.getAttribute('src') ?? null;
+    return webAddress(this._doc.querySelector('.tgme_channel_info_header_image img, .tgme_page_photo_image img')?.getAttribute('src'));
   }
 
   get chName(): string {

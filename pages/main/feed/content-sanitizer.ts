@@ -19,7 +19,9 @@ const CONFIG: Config = {
   USE_PROFILES: { html: true }, // no SVG, no MathML
   FORBID_TAGS: [...FORBIDDEN_TAGS],
   ADD_FORBID_CONTENTS: [...REMOVED_WITH_CONTENT],
-  FORBID_ATTR: ['srcdoc', 'formaction', 'action'],
+  // Element ids and names would let a post shadow the window's own elements (dialog layers are
+  // found by id); the posts' markup never needs them.
+  FORBID_ATTR: ['srcdoc', 'formaction', 'action', 'id', 'name'],
   ADD_ATTR: ['target'], // links open outside the window
   ALLOW_DATA_ATTR: false,
 };

@@ -40,7 +40,8 @@ export function formatLinks(root: Element, pageUrl: string): void {
     let href = link.getAttribute('href');
     if (href === null) continue;
     if (SCRIPT_OR_DATA_HREF.test(href.trim().toLowerCase())) href = '#';
-    if (href.startsWith('#') || href.startsWith('?')) href = base + href;
+    // Blanks around an address are ignored by browsers: " #top" still points into the page.
+    if (/^\s*[#?]/.test(href)) href = base + href.trim();
     link.setAttribute('href', href.replaceAll('&amp;', '&'));
   }
 }
@@ -79,7 +80,8 @@ function linkBareUrls(root: Element): void {
 
   for (const text of texts) {
     const spaced = text.data.replace(GLUED_URL, '$1 $2');
-    if (text.parentElement?.localName === 'a') {
+    // Text anywhere inside a link (also under <b> or <span>) is not linked again: links cannot nest.
+    if (text.parentElement?.closest('a')) {
       if (spaced !== text.data) text.data = spaced;
       continue;
     }

@@ -25,11 +25,22 @@ function absoluteUrl(href: string, base: string): string {
   }
 }
 
-/** A media address usable in a player: protocol-relative ones get https; anything but http(s) is refused. */
-function mediaAddress(value: string | null | undefined): string | null {
-  if (!value) return null;
-  const address = value.startsWith('//') ? `https:${value}` : value;
-  return WEB_ADDRESS.test(address.trim()) ? address : null;
+/**
+ * `href` as an absolute web address (http or https), resolved against `base` when relative; null
+ * for any other scheme. Post, picture and preview addresses end up as link targets and image
+ * sources in the views, so a script or data address from the page must not become one.
+ */
+function webUrl(href: string, base: string): string | null {
+  const absolute = absoluteUrl(href, base);
+  return WEB_ADDRESS.test(absolute) ? absolute : null;
+}
+
+/** A media or avatar address as given: protocol-relative ones get https; anything but http(s) is refused. */
+export function webAddress(value: string | null | undefined): string | null {
+  const trimmed = value?.trim();
+  if (!trimmed) return null;
+  const address = trimmed.startsWith('//') ? `https:${trimmed}` : trimmed;
+  return WEB_ADDRESS.test(address) ? address : null;
 }
 
 function escapeAttribute(value: string): string {
@@ -93,7 +104,7 @@ export class PostParser {
       post.addDate(element.querySelector(this.sl_dateTime)?.getAttribute('datetime') ?? '');
       post.addContent(this._content(element, formatted, post, pageUrl));
       const dateHref = element.querySelector(this.sl_dateLink)?.getAttribute('href');
-      post.url = dateHref ? absoluteUrl(dateHref, pageUrl) : pageUrl;
+      post.url = (dateHref && webUrl(dateHref, pageUrl)) || pageUrl;
       post.addChlInfo(chName, chIcon);
       return post;
     } catch (error) {
@@ -127,7 +138,7 @@ export class PostParser {
     return candidate.closest(this._exclusionSelector) !== null;
   }
 
-  /** The post's picture: a background picture by selector priority, else the first real <img>. */
+  /** The post's picture: a web address from a background by selector priority, else from the first real <img>. */
   private _findPicture(element: Element, pageUrl: string): string | null {
     const staticHost = appConfig().staticHost;
     const emojiPath = `${staticHost}/img/emoji/`;
@@ -140,15 +151,16 @@ export class PostParser {
         if (!found) continue;
         const url = found[1];
         if (url.includes(emojiPath)) continue;
-        return withoutTrailingEmoji(url.startsWith('//') ? `https:${url}` : url);
+        const picture = webUrl(withoutTrailingEmoji(url.startsWith('//') ? `https:${url}` : url), pageUrl);
+        if (picture) return picture;
       }
     }
     for (const img of element.querySelectorAll(this.sl_imgTag)) {
       if (this._isExcluded(img)) continue;
-      const src = img.getAttribute('src');
-      if (!src) continue;
-      const absolute = absoluteUrl(src, pageUrl);
-      if (absolute !== '' && !absolute.includes(`${staticHost}/`)) return withoutTrailingEmoji(absolute);
+      const src = withoutTrailingEmoji(img.getAttribute('src') ?? '');
+      if (src === '') continue; // a blank source would resolve to the page itself
+      const absolute = webUrl(src, pageUrl);
+      if (absolute && !absolute.includes(`${staticHost}/`)) return absolute;
     }
     return null;
   }
@@ -166,10 +178,10 @@ export class PostParser {
     const used = new Set<string>();
     for (const video of videos) {
       const firstSource = Array.from(video.children).find((child) => child.localName === 'source');
-      const source = mediaAddress(video.getAttribute('src') || firstSource?.getAttribute('src'));
+      const source = webAddress(video.getAttribute('src') || firstSource?.getAttribute('src'));
       if (!source || used.has(source)) continue;
       used.add(source);
-      const poster = mediaAddress(video.getAttribute('poster')) ?? mediaAddress(post.image);
+      const poster = webAddress(video.getAttribute('poster')) ?? webAddress(post.image);
       const posterAttribute = poster ? ` poster="${escapeAttribute(poster)}"` : '';
       html += `<video class="mc-video" src="${escapeAttribute(source)}"${posterAttribute} controls playsinline preload="metadata"></video>`;
     }
@@ -177,7 +189,7 @@ export class PostParser {
     const previewHref = element.querySelector(this.sl_linkPreview)?.getAttribute('href');
     return {
       html,
-      link: previewHref ? absoluteUrl(previewHref, pageUrl) : '',
+      link: (previewHref && webUrl(previewHref, pageUrl)) || '',
       views: element.querySelector(this.sl_views)?.textContent ?? '',
     };
   }

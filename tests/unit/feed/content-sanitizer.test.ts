@@ -24,6 +24,7 @@ describe('sanitizeHtml', () => {
     ['data pictures', '<img src="data:image/png;base64,AAAA">', '<img>'],
     ['data addresses hidden by blanks', '<a href=" d&#x09;ata:text/html,x">x</a>', '<a>x</a>'],
     ['script addresses hidden by entities', '<a href="&#x6A;avascript:alert(1)">x</a>', '<a>x</a>'],
+    ['element ids and names', '<div id="mv-overlay"><a name="top" id="x">t</a></div>', '<div><a>t</a></div>'],
     ['frames by source document', '<iframe srcdoc="&lt;script&gt;alert(1)&lt;/script&gt;"></iframe>ok', 'ok'],
   ])('reduces %s', (_case, html, expected) => {
     expect(sanitizeHtml(html)).toBe(expected);

@@ -120,6 +120,8 @@ describe('content', () => {
     ['a fragment joins the page link', '<a href="#top">top</a>', [[`${PAGE}#top`, 'top']]],
     ['a literal "&amp;" in a target becomes "&"', '<a href="https://s.com/?a=1&amp;amp;b=2">s</a>', [['https://s.com/?a=1&b=2', 's']]],
     ['a link keeps its text; URLs inside it are not linked again', '<a href="https://x.com">https://x.com</a>', [['https://x.com', 'https://x.com']]],
+    ['a URL under formatting inside a link is not linked again', '<a href="https://x.com/r"><b>https://shop.com</b></a>', [['https://x.com/r', 'https://shop.com']]],
+    ['a fragment written with blanks joins the page link', '<a href=" #top ">top</a>', [[`${PAGE}#top`, 'top']]],
   ])('%s', (_case, html, expected) => {
     expect(links(parse(body(html) + footer())!.contentHtml)).toEqual(expected);
   });
@@ -180,6 +182,27 @@ describe('content', () => {
   });
 });
 
+describe('addresses taken from the page are web addresses', () => {
+  const date = (href: string) => `<a class="tgme_widget_message_date" href="${href}"><time datetime="2024-05-01T10:20:30+00:00"></time></a>`;
+  const bg = (url: string) => `<a class="tgme_widget_message_photo_wrap" style="background-image:url('${url}')"></a>`;
+  it.each([
+    // [case, inner, field, expected]
+    ['a script date link leaves the page URL', body('t') + date('javascript:alert(1)'), 'url', PAGE],
+    ['a data date link leaves the page URL', body('t') + date('data:text/html,x'), 'url', PAGE],
+    ['an app-scheme date link leaves the page URL', body('t') + date('tg://resolve?domain=chan'), 'url', PAGE],
+    ['a script link preview gives no link', body('t') + `<a class="tgme_widget_message_link_preview" href="javascript:alert(1)">card</a>`, 'link', ''],
+    ['a script background yields to the next picture', bg('javascript:alert(1)') + photo('p.jpg'), 'image', `${CDN}/p.jpg`],
+    ['a relative background resolves against the page', bg('/file/p.jpg'), 'image', 'https://t.me/file/p.jpg'],
+    ['a script image is no picture', body('t<img src="javascript:alert(1)">'), 'image', null],
+    ['a data image is no picture', body('t<img src="data:image/png;base64,AAAA">'), 'image', null],
+    ['a blank image source is no picture', body('t<img src=" ">'), 'image', null],
+  ])('%s', (_case, inner, field, expected) => {
+    const post = parse(inner)!;
+    const values = { url: post.url, link: post.content.link, image: post.image };
+    expect(values[field as keyof typeof values]).toBe(expected);
+  });
+});
+
 describe('ChannelPage', () => {
   const page = (inner: string) => new ChannelPage(new DOMParser().parseFromString(`<html><body>${inner}</body></html>`, 'text/html'));
   const more = (href: string) => `<div class="js-messages_more_wrap"><a href="${href}" class="tme_messages_more"></a></div>`;
@@ -209,6 +232,16 @@ describe('ChannelPage', () => {
     ['', 'Unknown Channel'],
   ])('channel name of %j is %j', (inner, expected) => {
     expect(page(inner).chName).toBe(expected);
+  });
+
+  it.each([
+    ['https://cdn/a.jpg', 'https://cdn/a.jpg'],
+    ['//cdn/a.jpg', 'https://cdn/a.jpg'],
+    ['javascript:alert(1)', null],
+    ['data:image/png;base64,AAAA', null],
+    [' ', null],
+  ])('avatar source %j gives %j', (src, expected) => {
+    expect(page(`<i class="tgme_page_photo_image"><img src="${src}"></i>`).chImage).toBe(expected);
   });
 
   it('avatar from the first matching picture, none without one', () => {
