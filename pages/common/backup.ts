@@ -75,16 +75,7 @@ export async function backupData(settings: Settings): Promise<boolean> {
 
 /** A backup value's plain value, or undefined when it is missing, empty or does not decode. */
 function backupValue(backup: Record<string, unknown>, key: string): unknown {
-  const stored = backup[key];
-  if (typeof stored !== 'string' || stored === '') return undefined;
-  const text = Cipher.dec3(stored);
-  if (!text) return undefined;
-  try {
-    return JSON.parse(text);
-  } catch {
-    Logger.warn('Failed to decrypt settings value, returning default.');
-    return undefined;
-  }
+  return decodeValue(backup[key], () => undefined);
 }
 
 interface RestorePlan {
@@ -94,7 +85,7 @@ interface RestorePlan {
 
 /** Reads a backup and builds everything it restores; touches neither the settings nor the storage. */
 async function planRestore(settings: Settings, text: string): Promise<RestorePlan> {
-  const backup = typeof text === 'string' ? decodeValue(text, () => null) : null;
+  const backup = decodeValue(text, () => null);
   if (backup === null || backup === undefined) throw new Error('Invalid Data File 1');
   if (typeof backup !== 'object' || Array.isArray(backup) || (backup as Record<string, unknown>).type !== BACKUP_TYPE) {
     throw new Error('Invalid Data File 2');

@@ -37,14 +37,14 @@ export class Channel {
     return this.name !== '' ? this.name : msg('d2a1b3c4_e5f6_4789_9c0d_1e2f3a4b5c6d', 'Unnamed Channel');
   }
 
-  /** A channel of a popular-channel list; the link is kept as the list gives it. */
-  static fromChannelInList(entry: ChannelListEntry): Channel {
+  /** A channel of a popular-channel list; the link is kept as the list gives it. A missing entry gives an empty channel. */
+  static fromChannelInList(entry: ChannelListEntry | null | undefined): Channel {
     const channel = new Channel();
-    channel.category = entry.category ?? '';
-    channel.description = entry.description ?? '';
-    channel.name = entry.name ?? '';
-    channel.url = entry.url ?? '';
-    channel.userCount = entry['number-of-users'] ?? 0;
+    channel.category = entry?.category ?? '';
+    channel.description = entry?.description ?? '';
+    channel.name = entry?.name ?? '';
+    channel.url = entry?.url ?? '';
+    channel.userCount = entry?.['number-of-users'] ?? 0;
     return channel;
   }
 
@@ -57,9 +57,11 @@ export class Channel {
 
   /**
    * The canonical preview link for a pasted "@name" or preview link, or null when no username
-   * can be found. Service paths (joinchat, share, c) are not rejected here.
+   * can be found (also for anything that is not text, as a damaged list may deliver). Service
+   * paths (joinchat, share, c) are not rejected here.
    */
-  static normalizeLink(text: string): string | null {
+  static normalizeLink(text: unknown): string | null {
+    if (typeof text !== 'string') return null;
     const trimmed = text.trim();
     const username = trimmed.startsWith('@') ? trimmed.slice(1) : PreviewLink.usernameIn(trimmed);
     return username ? PreviewLink.canonical(username) : null;

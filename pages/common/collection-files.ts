@@ -3,7 +3,7 @@
 // groups may name group and source files) and single topics ("topic").
 import { backupData, downloadDatFile } from './backup';
 import { Cipher, type EnvelopeErrorCallback } from './cipher';
-import type { JsonObject } from './data-files';
+import { isObject } from './data-files';
 import { chooseFile } from './file-chooser';
 import type { ImportReport } from './import-report';
 import { Logger } from './logger';
@@ -16,10 +16,6 @@ const NO_TOPICS = 'No valid topics found in this file.';
 
 /** Receives the merge report, or no report and the error. */
 export type ImportCallback = (report: ImportReport | null, error?: Error) => void;
-
-function isObject(value: unknown): value is JsonObject {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** The collection name with everything but ASCII letters, digits and Hebrew letters as "_", lower-cased. */
 export function collectionFileName(name: string): string {

@@ -2,9 +2,13 @@
 // check the payload), and what each reader logs when a file fails. Readers call `readDataFile`
 // and get either an accepted payload or a failure that has already been logged; nothing throws.
 import { fetchRemote } from './bridge/page-fetch';
+import type { ChannelListEntry } from './channel';
 import { Cipher, EnvelopeError, type EnvelopeErrorCallback } from './cipher';
 import { appConfig } from './config';
 import { Logger } from './logger';
+
+/** One entry of a popular-channel list file; the Channel record owns its form. */
+export type { ChannelListEntry };
 
 /** The data server's files (paths below the base URL). */
 export const DataPath = {
@@ -58,14 +62,6 @@ export interface GroupEntry extends JsonObject {
   cChannels?: number;
 }
 
-export interface ChannelListEntry extends JsonObject {
-  name?: string;
-  url?: string;
-  category?: string;
-  description?: string;
-  'number-of-users'?: number | string;
-}
-
 export interface BannersPayload extends JsonObject {
   type: 'banners';
   /** Banner entries; anything other than a list counts as empty. */
@@ -107,7 +103,8 @@ export type DataKind = keyof PayloadOfKind;
 
 // ---- Payload checks -------------------------------------------------------------------------
 
-function isObject(value: unknown): value is JsonObject {
+/** A JSON object: not null, not a list. */
+export function isObject(value: unknown): value is JsonObject {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
@@ -163,10 +160,6 @@ export function payloadProblem(kind: DataKind, payload: unknown): string | null 
     return `type is ${JSON.stringify(payload.type ?? null)}, expected "${check.type}"`;
   }
   return check.usable?.(payload) ?? null;
-}
-
-export function isPayloadOf<K extends DataKind>(kind: K, payload: unknown): payload is PayloadOfKind[K] {
-  return payloadProblem(kind, payload) === null;
 }
 
 // ---- Reading --------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The message catalogue of the interface language. Every shown text is looked up by a fixed key
 // with its English default written at the call site; the catalogue is read once per page and
 // then stays fixed, so a change of language applies when a window starts again.
+import { getUILanguage } from './bridge/runtime';
 
 /** One catalogue member. `old_message` and `description` are notes for translators, never read. */
 export interface CatalogueEntry {
@@ -91,7 +92,7 @@ export class Locale {
 
   private async _load(language?: string | null): Promise<void> {
     try {
-      for (const candidate of candidateLanguages(language, navigator.language)) {
+      for (const candidate of candidateLanguages(language, getUILanguage())) {
         const catalogue = await fetchCatalogue(candidate);
         if (!catalogue) continue;
         this._applyLanguage(candidate);

@@ -11,6 +11,8 @@ interface HostPatterns {
   hostSlash: RegExp;
   /** Whole post URL: scheme, host, "/", optional "s/", name up to the next "/". */
   channelPage: RegExp;
+  /** Ends with "/", host, "/", optional "s/" or "c/", one segment, "/" and digits; case-insensitive. */
+  post: RegExp;
 }
 
 let cached: HostPatterns | null = null;
@@ -30,6 +32,7 @@ function patterns(): HostPatterns {
     id: new RegExp(`${host}/(?:s/)?([A-Za-z0-9_]+)`, 'i'),
     hostSlash: new RegExp(`${host}/`),
     channelPage: new RegExp(`^https?://(?:${hosts})/(?:s/)?([^/]+)`),
+    post: new RegExp(`/(?:${hosts})/(?:s/|c/)?[^/]+/\\d+$`, 'i'),
   };
   return cached;
 }
@@ -63,6 +66,11 @@ export class PreviewLink {
   static channelPageOf(postUrl: string): string | null {
     const match = patterns().channelPage.exec(postUrl);
     return match ? PreviewLink.canonical(match[1]) : null;
+  }
+
+  /** Whether `url`, without its query, is a link to one post of a channel on the preview host. */
+  static isPostLink(url: string): boolean {
+    return patterns().post.test(url.split('?')[0]);
   }
 
   /** A link of a preview page made absolute on the preview host. */

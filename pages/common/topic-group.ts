@@ -1,8 +1,7 @@
 // A topic collection: a name, a language, a description and its topics. Collections arrive from
 // the data server's catalogue (inline, as a group file named by `download`, or as one mega topic
 // named by `source`) and from collection files.
-import { type GroupEntry, type JsonObject, readDataFile } from './data-files';
-import { Logger } from './logger';
+import { type GroupEntry, isObject, type JsonObject, readDataFile } from './data-files';
 import { Topic, type TopicJson } from './topic';
 
 export type GroupLocale = 'he' | 'en' | 'all';
@@ -13,10 +12,6 @@ export interface TopicGroupJson {
   locale: string;
   about: string;
   topics: TopicJson[];
-}
-
-function isObject(value: unknown): value is JsonObject {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 function textOr(value: unknown, fallback: string): string {
@@ -56,15 +51,9 @@ export class TopicGroup {
     const given: GroupEntry = isObject(entry) ? entry : {};
     if (isSet(given.topics)) return given;
     if (typeof given.download === 'string' && given.download !== '') {
-      const url = given.download;
-      try {
-        // The reader logs its own failures ("Failed to load remote group from " + URL on a raise).
-        const read = await readDataFile('group', url);
-        if (read.payload) return read.payload;
-      } catch (error) {
-        Logger.warn('Failed to load remote group from ' + url, error);
-      }
-      return { ...given, topics: [] };
+      // The reader never raises; it logs its own failures ("Failed to load remote group from " + URL).
+      const read = await readDataFile('group', given.download);
+      return read.payload ?? { ...given, topics: [] };
     }
     if (typeof given.source === 'string' && given.source !== '') {
       const topic: JsonObject = { name: given.name, source: given.source, channels: [] };

@@ -3,7 +3,7 @@
 // instead of listing its channels; they are fetched when it is first opened and cached a day.
 import { Channel, type ChannelEntry } from './channel';
 import { Cipher } from './cipher';
-import { type FetchText, readDataFile, sourceChannels } from './data-files';
+import { type FetchText, isObject, readDataFile, sourceChannels } from './data-files';
 import { msg } from './locale';
 import { Logger } from './logger';
 import { Settings } from './settings';
@@ -128,7 +128,7 @@ export class Topic {
 
   /** Takes channel entries: a mega topic keeps them for later, any other topic builds its channels now. */
   loadLocalSync(entries: readonly unknown[]): void {
-    const kept = entries.filter(isRecord).map((entry) => ({ name: entry.name, url: entry.url }) as ChannelEntry);
+    const kept = entries.filter(isObject).map((entry) => ({ name: entry.name, url: entry.url }) as ChannelEntry);
     if (this.isMegaTopic) {
       this._rawChannels = kept;
       this.isLoaded = false;
@@ -229,7 +229,8 @@ export class Topic {
     topic.notifyWords = (json.notifyWords ?? null) as string[] | null;
     topic.singleMode = (json.singleMode ?? 0) as number;
     topic.megaTopic = (json.megaTopic ?? 0) as number;
-    topic.source = (json.source ?? '') as string;
+    // A source that is not text names no file; keeping it would break every later read of it.
+    topic.source = typeof json.source === 'string' ? json.source : '';
     topic.cChannels = (json.cChannels ?? 0) as number;
     if (Array.isArray(json.channels)) topic.loadLocalSync(json.channels);
     else if (!topic.isMegaTopic) topic.isLoaded = true;
@@ -242,7 +243,7 @@ export class Topic {
    */
   static async fromJsonArr(list: unknown, isRemote = false): Promise<Topic[]> {
     if (!Array.isArray(list)) return [];
-    const elements = list.filter(isRecord);
+    const elements = list.filter(isObject);
     const unnamed = msg('168f6756_ba0b_4c33_93b2_0170b8ea3251', 'Unnamed');
     const { names } = numberDuplicates(elements.map((element) => cleanName(element.name, unnamed)));
     return Promise.all(elements.map((element, i) => Topic.fromJson({ ...element, name: names[i] }, isRemote)));
@@ -253,7 +254,7 @@ export class Topic {
     const noName = msg('7e577975_7396_4c5e_89e5_066bfd6be048', 'No-Name');
     const usable: { url: string; name: string }[] = [];
     for (const entry of entries) {
-      if (!isRecord(entry) || typeof entry.url !== 'string') continue;
+      if (!isObject(entry) || typeof entry.url !== 'string') continue;
       const url = Channel.normalizeLink(entry.url);
       if (!url) continue;
       usable.push({ url, name: cleanName(entry.name, noName) });
@@ -288,10 +289,6 @@ export class ModeLabels {
     ]);
     return ModeLabels._sideModes;
   }
-}
-
-function isRecord(value: unknown): value is Record<string, unknown> {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
 /** A mode override as a number; missing, null, zero or non-numeric means no override. */

@@ -2,8 +2,9 @@
 // (window event `open-channel-host`), or the system's browser.
 import { Alert } from '../alert';
 import { Channel } from '../channel';
-import { previewHost, previewHostNames } from '../config';
+import { previewHost } from '../config';
 import { AppName } from '../locale';
+import { PreviewLink } from '../preview-link';
 
 export const OPTIONS_WINDOW_LABEL = 'options-window';
 export const OPEN_CHANNEL_EVENT = 'open-channel-host';
@@ -16,19 +17,13 @@ const RESERVED_SEGMENTS: ReadonlySet<string> = new Set([
 
 export type RouteTarget = 'options-window' | 'external' | 'channel';
 
-function escapeRegExp(text: string): string {
-  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-}
-
 function errorText(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
 /** A link to one post: preview host, optional "s/" or "c/", one segment, "/" and digits. */
 export function isPostLink(url: string): boolean {
-  const withoutQuery = url.split('?')[0];
-  const hosts = previewHostNames().map(escapeRegExp).join('|');
-  return new RegExp(`/(?:${hosts})/(?:s/|c/)?[^/]+/\\d+$`, 'i').test(withoutQuery);
+  return PreviewLink.isPostLink(url);
 }
 
 /** The canonical link of a channel the main window should open, or null when the URL is not one. */

@@ -26,6 +26,10 @@ describe('Channel.normalizeLink', () => {
     ['https://example.com/s/news', null],
     ['news', null],
     ['', null],
+    [null, null], // a damaged list: no link, no failure
+    [undefined, null],
+    [42, null],
+    [['@news'], null],
   ])('%j gives %j', (text, expected) => {
     expect(Channel.normalizeLink(text)).toBe(expected);
   });
@@ -81,6 +85,7 @@ describe('Channel record', () => {
     });
     expect(channel).toMatchObject({ category: 'News', name: 'Alpha', url: 't.me/alpha', description: 'About', userCount: '12,345', locale: '' });
     expect(Channel.fromChannelInList({})).toMatchObject({ name: '', url: '', userCount: 0 });
+    expect(Channel.fromChannelInList(null)).toMatchObject({ name: '', url: '', userCount: 0, id: 'all' });
   });
 
   it.each([

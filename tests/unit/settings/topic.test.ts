@@ -101,6 +101,12 @@ describe('Topic JSON form', () => {
     expect(mega.asJson().channels).toEqual([{ name: 'A', url: 'https://t.me/s/a' }]);
   });
 
+  it.each([[5], [['https://x/m.dat']], [{ url: 'https://x/m.dat' }], [true]])('a mega topic whose source is %j names no file and opens empty', async (source) => {
+    const mega = await Topic.fromJson({ name: 'M', megaTopic: 1, source });
+    await mega.ensureLoaded();
+    expect([mega.source, mega.isLoaded, mega.channels, await mega.loadFromCache()]).toEqual(['', true, [], false]);
+  });
+
   it('a topic without a channel list is loaded and empty, a mega topic without one is not loaded', async () => {
     expect((await Topic.fromJson({ name: 'T' })).isLoaded).toBe(true);
     expect((await Topic.fromJson({ name: 'M', megaTopic: 1 })).isLoaded).toBe(false);
