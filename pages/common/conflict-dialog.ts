@@ -1,7 +1,6 @@
 // The question an import asks when topics that collide with existing ones would be cut: per
 // topic, import it as a separate new topic or merge it and drop what exceeds the limits. There is
 // no way to cancel; the answer comes with Continue.
-import './import-dialogs.css';
 import { Html } from './html';
 import { msg } from './locale';
 import { Overlay } from './overlay';

@@ -1,6 +1,5 @@
 // The outcome of one import merge: the new topic list and what happened to each imported topic,
 // with its summary view and the dialog that shows it. Topic names are always shown as text.
-import './import-dialogs.css';
 import { Html } from './html';
 import { msg } from './locale';
 import { Overlay } from './overlay';

@@ -1,6 +1,5 @@
 // Modal layers: a backdrop holding one dialog box, identified by the backdrop's element id and
 // reused for the life of the page (shown and hidden, never removed).
-import './dialogs.css';
 import { Html } from './html';
 
 const noop = (): void => {};
