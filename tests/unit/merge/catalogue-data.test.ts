@@ -3,49 +3,17 @@
 import { copyFileSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest';
 import { AutoTopics } from '../../../pages/common/auto-topics';
-import { overrideConfig, resetConfig } from '../../../pages/common/config';
-import { Logger } from '../../../pages/common/logger';
+import { overrideConfig } from '../../../pages/common/config';
 import { Settings } from '../../../pages/common/settings';
 import { TopicGroup } from '../../../pages/common/topic-group';
 import { startServer, type TestServer } from '../../support/server.mjs';
-import { removeFakeHost, type FakeHost } from '../bridge/fake-host';
-import { MemoryStorage } from '../settings/memory-storage';
-import { captureLog, ensureSampleData, entries, installFetchingHost, packedDir, topic } from './support';
+import { captureLog, entries, packedDir, topic, useSampleDataServer } from './support';
 
-let server: TestServer;
-let host: FakeHost;
-let storage: MemoryStorage;
-const requested = (path: string) => server.requests.filter((request) => request.path === path).length;
+const data = useSampleDataServer();
 
-beforeAll(async () => {
-  ensureSampleData();
-  server = await startServer();
-});
-
-afterAll(async () => {
-  await server?.close();
-});
-
-beforeEach(() => {
-  // The page bridge writes its messages and failed host fetches to the console.
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-  host = installFetchingHost();
-  overrideConfig({ dataServer: server.url });
-  storage = new MemoryStorage();
-  Settings.useStorage(storage);
-  server.requests.length = 0;
-});
-
-afterEach(() => {
-  removeFakeHost();
-  resetConfig();
-  Settings.useStorage(null);
-  Logger._setDebugForTests(false);
-  vi.restoreAllMocks();
-});
+const requested = (path: string) => data.server.requests.filter((request) => request.path === path).length;
 
 describe('TopicGroup entries', () => {
   it('fetches a group named by download and takes the file in place of the entry', async () => {
@@ -53,7 +21,7 @@ describe('TopicGroup entries', () => {
     expect([group.name, group.locale, group.about]).toEqual(['Gadgets and Deals', 'en', 'Gadget news and shopping deals.']);
     expect(group.topics.map((t) => [t.id, t.channels.length])).toEqual([['l_Gadgets', 3], ['l_Deals', 3]]);
     expect(group.topics[1].notifyWords).toEqual(['free shipping']);
-    expect(host.callsOf('fetch_url')).toEqual([{ url: server.url + '/v1/group-gadgets.dat', timeoutMs: 15000 }]);
+    expect(data.host.callsOf('fetch_url')).toEqual([{ url: data.server.url + '/v1/group-gadgets.dat', timeoutMs: 15000 }]);
   });
 
   it('uses inline topics without fetching, and fills in the defaults', async () => {
@@ -83,18 +51,18 @@ describe('TopicGroup entries', () => {
     const lines = captureLog();
     if (path === '/bad-json') {
       const { Cipher } = await import('../../../pages/common/cipher');
-      host.handlers.fetch_url = () => 'TABG' + Cipher.enc1('hello');
+      data.host.handlers.fetch_url = () => 'TABG' + Cipher.enc1('hello');
     }
-    const group = await TopicGroup.loadFromData({ name: 'Broken', download: server.url + path });
+    const group = await TopicGroup.loadFromData({ name: 'Broken', download: data.server.url + path });
     expect([group.name, group.topics]).toEqual(['Broken', []]);
     const warned = lines.filter(([level]) => level === 'warn').map(([, text]) => text);
-    if (warning) expect(warned).toContain(warning + server.url + path);
+    if (warning) expect(warned).toContain(warning + data.server.url + path);
   });
 });
 
 describe('AutoTopics', () => {
   async function storeLocal(...names: string[]): Promise<void> {
-    const local = new Settings(storage);
+    const local = new Settings(data.storage);
     await local.saveLocalTopics(await Promise.all(names.map((name, i) => topic(name, entries(`loc${i}_`, 2)))));
   }
 
@@ -104,10 +72,10 @@ describe('AutoTopics', () => {
     await catalogue.loadTopics();
     expect(catalogue.getAll().map((t) => t.id)).toEqual(['r_חדשות', 'r_מבצעים', 'r_Tech', 'l_Tech', 'l_Mine']);
     expect(catalogue.getAll()[0].isRemote).toBe(true);
-    expect(host.callsOf('fetch_url')).toEqual([{ url: server.url + '/v1/auto-topics.dat', timeoutMs: 15000 }]);
+    expect(data.host.callsOf('fetch_url')).toEqual([{ url: data.server.url + '/v1/auto-topics.dat', timeoutMs: 15000 }]);
   });
 
-  it('reads the file again on every load, replaces its list and follows no storage changes', async () => {
+  it('reads the file again on every load, replaces its list and follows no data.storage changes', async () => {
     await storeLocal('Mine');
     const catalogue = new AutoTopics();
     await catalogue.loadTopics();
@@ -115,7 +83,7 @@ describe('AutoTopics', () => {
     await catalogue.loadTopics();
     expect(catalogue.getAll().map((t) => t.id)).toEqual(['r_חדשות', 'r_מבצעים', 'r_Tech', 'l_Renamed']);
     expect(requested('/v1/auto-topics.dat')).toBe(2);
-    expect(storage.listenerCount).toBe(0);
+    expect(data.storage.listenerCount).toBe(0);
   });
 
   describe('without usable remote topics', () => {
@@ -123,7 +91,7 @@ describe('AutoTopics', () => {
     let otherServer: TestServer;
 
     beforeAll(async () => {
-      // A data server whose auto-topics file is the collections catalogue.
+      // A data data.server whose auto-topics file is the collections catalogue.
       dataDir = mkdtempSync(join(tmpdir(), 'vantrell-auto-'));
       copyFileSync(join(packedDir, 'topic-groups.dat'), join(dataDir, 'auto-topics.dat'));
       otherServer = await startServer({ dataDir });
@@ -144,7 +112,7 @@ describe('AutoTopics', () => {
       const dataServer = base();
       if (dataServer === 'bad-json') {
         const { Cipher } = await import('../../../pages/common/cipher');
-        host.handlers.fetch_url = () => 'TABG' + Cipher.enc1('hello');
+        data.host.handlers.fetch_url = () => 'TABG' + Cipher.enc1('hello');
       } else {
         overrideConfig({ dataServer });
       }
@@ -156,7 +124,7 @@ describe('AutoTopics', () => {
   });
 
   it('raises when the local topics cannot be read', async () => {
-    vi.spyOn(storage, 'get').mockRejectedValue(new Error('storage gone'));
+    vi.spyOn(data.storage, 'get').mockRejectedValue(new Error('storage gone'));
     await expect(new AutoTopics().loadTopics()).rejects.toThrow('storage gone');
   });
 });

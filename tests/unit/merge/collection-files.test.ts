@@ -3,48 +3,26 @@
 // with the data server's sample catalogue read from the local test server.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { decodeDownloadName } from '../../../pages/common/bridge/downloads';
 import { Cipher } from '../../../pages/common/cipher';
-import { overrideConfig, resetConfig } from '../../../pages/common/config';
 import type { ImportReport } from '../../../pages/common/import-report';
 import { Settings } from '../../../pages/common/settings';
 import { Topic } from '../../../pages/common/topic';
-import { startServer, type TestServer } from '../../support/server.mjs';
-import { removeFakeHost, type FakeHost } from '../bridge/fake-host';
-import { MemoryStorage } from '../settings/memory-storage';
-import { ensureSampleData, entries, installFetchingHost, linksOf, packedDir, topic } from './support';
+import { entries, linksOf, packedDir, topic, useSampleDataServer } from './support';
+
+const data = useSampleDataServer();
 
 const DATA_URL_PREFIX = 'data:application/dat;charset=utf-8,';
 
-let server: TestServer;
-let host: FakeHost;
-let storage: MemoryStorage;
 let settings: Settings;
 let downloads: { filename: string; saveAs: boolean; content: string }[];
 /** What the user picks in the next file chooser: a file's text, or null to cancel. */
 let nextChoice: string | null;
 let choosers: { type: string; accept: string; inDocument: boolean }[];
 
-beforeAll(async () => {
-  ensureSampleData();
-  server = await startServer();
-});
-
-afterAll(async () => {
-  await server?.close();
-});
-
 beforeEach(() => {
-  vi.spyOn(console, 'log').mockImplementation(() => {});
-  // The page bridge writes a failed host fetch to the console.
-  vi.spyOn(console, 'error').mockImplementation(() => {});
-  host = installFetchingHost();
-  overrideConfig({ dataServer: server.url });
-  storage = new MemoryStorage();
-  Settings.useStorage(storage);
-  settings = new Settings(storage);
-  server.requests.length = 0;
+  settings = new Settings(data.storage);
   downloads = [];
   choosers = [];
   vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(function (this: HTMLAnchorElement) {
@@ -65,13 +43,6 @@ beforeEach(() => {
   });
 });
 
-afterEach(() => {
-  removeFakeHost();
-  resetConfig();
-  Settings.useStorage(null);
-  vi.restoreAllMocks();
-});
-
 /** Imports `text` as the chosen file; gives what the callback received. */
 async function importFile(text: string): Promise<{ report: ImportReport | null; error?: Error }> {
   nextChoice = text;
@@ -84,7 +55,7 @@ async function importFile(text: string): Promise<{ report: ImportReport | null; 
 }
 
 const storedTopicNames = () =>
-  (JSON.parse(Cipher.dec3(storage.values.get('ss_0008') as string)!) as { name: string }[]).map((t) => t.name);
+  (JSON.parse(Cipher.dec3(data.storage.values.get('ss_0008') as string)!) as { name: string }[]).map((t) => t.name);
 
 const envelope = (payload: unknown) => Cipher.encJ1(payload).data as string;
 
@@ -116,7 +87,7 @@ describe('export', () => {
 });
 
 describe('import', () => {
-  it('takes the data server catalogue as it is, fetching its download group, and a second time adds nothing', async () => {
+  it('takes the data data.server catalogue as it is, fetching its download group, and a second time adds nothing', async () => {
     const catalogue = readFileSync(join(packedDir, 'topic-groups.dat'), 'utf8');
     const { report } = await importFile(catalogue);
     const names = ['חדשות', 'כלכלה', 'Science', 'Travel', 'Gadgets', 'Deals', 'כל ערוצי החדשות'];
@@ -128,7 +99,7 @@ describe('import', () => {
     const mega = report!.updated[6];
     expect([mega.megaTopic, mega.sideMode, mega.cChannels, mega.source]).toEqual([1, 1, 72, '/v1/source-news.dat']);
     expect(report!.updated[5].notifyWords).toEqual(['free shipping']);
-    expect(host.callsOf('fetch_url')).toEqual([{ url: server.url + '/v1/group-gadgets.dat', timeoutMs: 15000 }]);
+    expect(data.host.callsOf('fetch_url')).toEqual([{ url: data.server.url + '/v1/group-gadgets.dat', timeoutMs: 15000 }]);
     expect(storedTopicNames()).toEqual(names);
     // The import is followed by a backup download.
     await vi.waitFor(() => expect(downloads.map((d) => [d.filename.startsWith('Vantrell/Vantrell-d-'), d.saveAs])).toEqual([[true, false]]));
@@ -166,7 +137,7 @@ describe('import', () => {
     vi.spyOn(console, 'warn').mockImplementation(() => {});
     const { report, error } = await importFile(file());
     expect([report, error?.message]).toEqual([null, message]);
-    expect(storage.writes).toEqual([]);
+    expect(data.storage.writes).toEqual([]);
     expect(downloads).toEqual([]);
   });
 
@@ -176,6 +147,6 @@ describe('import', () => {
     await settings.importTopicGroup(callback);
     expect(callback).not.toHaveBeenCalled();
     expect(document.querySelectorAll('input').length).toBe(0);
-    expect(storage.writes).toEqual([]);
+    expect(data.storage.writes).toEqual([]);
   });
 });

@@ -4,12 +4,15 @@
 import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { vi } from 'vitest';
+import { afterAll, afterEach, beforeAll, beforeEach, vi } from 'vitest';
+import { overrideConfig, resetConfig } from '../../../pages/common/config';
 import { Logger } from '../../../pages/common/logger';
+import { Settings } from '../../../pages/common/settings';
 import { Topic } from '../../../pages/common/topic';
 import { fetchText } from '../../support/fetch-text';
-import { projectRoot } from '../../support/server.mjs';
-import { installFakeHost, type FakeHost } from '../bridge/fake-host';
+import { projectRoot, startServer, type TestServer } from '../../support/server.mjs';
+import { installFakeHost, removeFakeHost, type FakeHost } from '../bridge/fake-host';
+import { MemoryStorage } from '../settings/memory-storage';
 
 export const packedDir = join(projectRoot, 'build/data/v1');
 export const sampleDir = join(projectRoot, 'tools/data/sample');
@@ -50,3 +53,36 @@ export function topic(name: string, channels: { name: string; url: string }[], e
 export const linksOf = (t: Topic): string[] => t.asJson().channels.map((entry) => entry.url.replace('https://t.me/s/', ''));
 
 export { captureLog } from '../support/log';
+
+/**
+ * For a test file: the local test server with the packed sample data as data server, a host
+ * whose fetch_url really fetches, and fresh storage for every test. Read the members inside tests.
+ */
+export function useSampleDataServer(): { server: TestServer; host: FakeHost; storage: MemoryStorage } {
+  const context = {} as { server: TestServer; host: FakeHost; storage: MemoryStorage };
+  beforeAll(async () => {
+    ensureSampleData();
+    context.server = await startServer();
+  });
+  afterAll(async () => {
+    await context.server?.close();
+  });
+  beforeEach(() => {
+    // The page bridge writes its messages and failed host fetches to the console.
+    vi.spyOn(console, 'log').mockImplementation(() => {});
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    context.host = installFetchingHost();
+    overrideConfig({ dataServer: context.server.url });
+    context.storage = new MemoryStorage();
+    Settings.useStorage(context.storage);
+    context.server.requests.length = 0;
+  });
+  afterEach(() => {
+    removeFakeHost();
+    resetConfig();
+    Settings.useStorage(null);
+    Logger._setDebugForTests(false);
+    vi.restoreAllMocks();
+  });
+  return context;
+}
