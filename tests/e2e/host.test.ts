@@ -82,6 +82,21 @@ describe('application host', () => {
     expect((await app.windowHandles()).length).toBe(1);
   });
 
+  it('delivers host events to every listener until it unsubscribes', async () => {
+    const seen = await app.run(`
+      const host = window.__vantrellHost;
+      const got = [];
+      const stop = host.listen('download-progress', (e) => got.push(e));
+      const pause = () => new Promise((r) => setTimeout(r, 300));
+      await host.invoke('event:emit', { event: 'download-progress', payload: { downloaded: 5, total: 10, percentage: 50 } });
+      await pause();
+      stop();
+      await host.invoke('event:emit', { event: 'download-progress', payload: { downloaded: 10, total: 10, percentage: 100 } });
+      await pause();
+      return got;`);
+    expect(seen).toEqual([{ event: 'download-progress', payload: { downloaded: 5, total: 10, percentage: 50 } }]);
+  });
+
   it('keeps local storage across a restart', async () => {
     await app.execute(`localStorage.setItem('survivor', 'still here')`);
     await app.restart();
