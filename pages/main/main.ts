@@ -11,6 +11,7 @@ import { Logger } from '../common/logger';
 import { loadSettingsAndCatalogue } from '../common/page-start';
 import { Settings } from '../common/settings';
 import { Topic } from '../common/topic';
+import { DateLimitedFlow } from './feed/batch-flow';
 import { ChannelPage, extractMessages, fetchMessages } from './feed/channel-page';
 
 async function fetchThroughHost(url: string): Promise<string> {
@@ -52,7 +53,7 @@ async function start(): Promise<void> {
   const settings = await loadSettingsAndCatalogue();
   const root = document.querySelector<HTMLElement>('.app');
   if (root) renderShell(root);
-  exposeForAutomation({ settings, Settings, Topic, Channel, Cipher, Locale, fetchMessages, ChannelPage, extractMessages, importCollectionText, ready: true });
+  exposeForAutomation({ settings, Settings, Topic, Channel, Cipher, Locale, fetchMessages, ChannelPage, extractMessages, DateLimitedFlow, importCollectionText, ready: true });
 }
 
 void start();
