@@ -4,16 +4,14 @@ import { readFileSync, rmSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { projectRoot } from '../support/server.mjs';
-import { launchApp, listFiles, type AppSession } from './harness';
+import { hooks, launchApp, listFiles, type AppSession } from './harness';
 
-const hooks = 'window.__vantrellAutomation';
 describe('collections and backups', () => {
   let app: AppSession;
   let mainWindow: string;
 
   beforeAll(async () => {
     app = await launchApp();
-    await app.waitFor(`return ${hooks}?.ready`);
     mainWindow = await app.currentWindow();
   });
   afterAll(async () => { await app?.close(); });
@@ -83,7 +81,7 @@ describe('collections and backups', () => {
     await expect.poll(async () => (await app.windowHandles()).length, { timeout: 8000 }).toBe(2);
     const options = (await app.windowHandles()).find((h) => h !== mainWindow)!;
     await app.switchToWindow(options);
-    await app.waitFor(`return ${hooks}?.ready`);
+    await app.pageReady();
     await app.execute(`window.__reloads = 0; ${hooks}.settings.onChange(() => { window.__reloads += 1; });`);
 
     // A damaged file changes nothing stored.

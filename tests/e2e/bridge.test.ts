@@ -4,10 +4,9 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { projectRoot } from '../support/server.mjs';
-import { launchApp, type AppSession } from './harness';
+import { hooks as bridge, launchApp, type AppSession } from './harness';
 
 const screenshots = join(projectRoot, 'build/screenshots');
-const bridge = 'window.__vantrellAutomation';
 
 describe('page bridge', () => {
   let app: AppSession;
@@ -16,7 +15,6 @@ describe('page bridge', () => {
   beforeAll(async () => {
     mkdirSync(screenshots, { recursive: true });
     app = await launchApp();
-    await app.waitFor(`return ${bridge}?.ready`);
     mainWindow = await app.currentWindow();
   });
   afterAll(async () => { await app?.close(); });
@@ -30,7 +28,7 @@ describe('page bridge', () => {
     await app.execute(`${bridge}.openUrlInHost(location.origin + '/options/options.html#topics')`);
     const options = await optionsWindow();
     await app.switchToWindow(options);
-    await app.waitFor(`return ${bridge}?.ready`);
+    await app.pageReady();
     expect(await app.currentUrl()).toBe('app://localhost/options/options.html#topics');
     expect(await app.execute('return document.title')).toBe('vantrell - Settings');
 
@@ -84,16 +82,14 @@ describe('page bridge', () => {
     writeFileSync(join(app.dataDir, 'profile/data/notification-permissions.json'),
       JSON.stringify({ allowed: ['app://localhost'], denied: [] }));
     await app.restart();
-    await app.waitFor(`return ${bridge}?.ready`);
     const answer = await app.execute(`return ${bridge}.sendMessage({ action: 'showNotify', title: 'New deal', message: 'Headphones ₪149' })`);
     expect(answer).toEqual({ success: true });
     await expect.poll(() => app.notifications(), { timeout: 5000 }).toContainEqual({ title: 'New deal', body: 'Headphones ₪149' });
   });
 
   it.each(['xx', 'he'])('shows the dialogs in language %s', async (language) => {
-    await app.execute(`const s = window.__vantrellAutomation.settings; s.locale = arguments[0]; return s.save()`, language);
+    await app.execute(`const s = ${bridge}.settings; s.locale = arguments[0]; return s.save()`, language);
     await app.restart();
-    await app.waitFor(`return ${bridge}?.ready`);
     const page = await app.execute<{ cls: string; dir: string; ok: string }>(`
       return { cls: document.body.className, dir: getComputedStyle(document.body).direction,
                ok: ${bridge}.Locale.main.find('da29b742_fe95_4cbf_875d_4c06fb099127', 'OK') };`);

@@ -13,6 +13,9 @@ const binary = resolve(projectRoot, 'build/vantrell');
 const stubDir = resolve(projectRoot, 'tests/e2e/stubs');
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
+/** The objects a page hands to WebDriver's scripts (see pages/common/automation.ts). */
+export const hooks = 'window.__vantrellAutomation';
+
 export interface LaunchOptions {
   /** Extra run-time configuration on top of the local server's addresses. */
   config?: Record<string, unknown>;
@@ -38,6 +41,8 @@ export interface AppSession {
   click(css: string, modifiers?: Array<'Alt' | 'Control' | 'Shift'>): Promise<void>;
   text(css: string): Promise<string>;
   waitFor<T>(body: string, timeoutMs?: number, ...args: unknown[]): Promise<T>;
+  /** Waits until the current window's page has started and handed over its objects. */
+  pageReady(): Promise<void>;
   screenshot(file: string): Promise<void>;
   windowHandles(): Promise<string[]>;
   switchToWindow(handle: string): Promise<void>;
@@ -152,6 +157,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     });
     sessionId = created.sessionId;
     await session.navigate(options.page ?? 'index.html');
+    await session.pageReady();
   };
   const endSession = async () => {
     if (!sessionId) return;
@@ -224,6 +230,9 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
         await sleep(100);
       }
       throw new Error(`timed out waiting for: ${body} (last: ${String(last)})`);
+    },
+    async pageReady() {
+      await session.waitFor(`return ${hooks}?.ready`);
     },
     async screenshot(file) {
       const png = await driver.request<string>('GET', s('/screenshot'));

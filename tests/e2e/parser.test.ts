@@ -1,8 +1,7 @@
 // Channel pages fetched and parsed in the real web view, and hostile post content kept inert.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchApp, type AppSession } from './harness';
+import { hooks, launchApp, type AppSession } from './harness';
 
-const hooks = 'window.__vantrellAutomation';
 
 interface PageSummary {
   count: number;
@@ -14,7 +13,6 @@ describe('channel pages in the web view', () => {
   let app: AppSession;
   beforeAll(async () => {
     app = await launchApp();
-    await app.waitFor(`return ${hooks}?.ready`);
   });
   afterAll(async () => { await app?.close(); });
 

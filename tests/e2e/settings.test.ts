@@ -1,9 +1,8 @@
 // Settings in the real application: saved in one window, applied in the other; kept across
 // restarts; a mega topic's channel list read once from its source file, then from the cache.
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { launchApp, type AppSession } from './harness';
+import { hooks, launchApp, type AppSession } from './harness';
 
-const hooks = 'window.__vantrellAutomation';
 
 describe('settings store', () => {
   let app: AppSession;
@@ -11,7 +10,6 @@ describe('settings store', () => {
 
   beforeAll(async () => {
     app = await launchApp();
-    await app.waitFor(`return ${hooks}?.ready`);
     mainWindow = await app.currentWindow();
   });
   afterAll(async () => { await app?.close(); });
@@ -31,7 +29,7 @@ describe('settings store', () => {
     await expect.poll(async () => (await app.windowHandles()).length, { timeout: 8000 }).toBe(2);
     const options = (await app.windowHandles()).find((h) => h !== mainWindow)!;
     await app.switchToWindow(options);
-    await app.waitFor(`return ${hooks}?.ready`);
+    await app.pageReady();
     await app.execute(`
       const s = ${hooks}.settings;
       s.fetchDateLimit = 3; s.filterWords = ['ספאם', 'spam'];
@@ -46,7 +44,6 @@ describe('settings store', () => {
 
   it('keeps saved values across a restart', async () => {
     await app.restart();
-    await app.waitFor(`return ${hooks}?.ready`);
     const kept = await app.execute<{ limit: number; words: string[]; raw: string | null }>(
       `const s = ${hooks}.settings; return { limit: s.fetchDateLimit, words: s.filterWords, raw: localStorage.getItem('ss_0003') };`);
     expect(kept.limit).toBe(3);
@@ -67,7 +64,6 @@ describe('settings store', () => {
     expect(fetches()).toBe(1);
     expect(await run(load)).toBeGreaterThan(20);
     await app.restart();
-    await app.waitFor(`return ${hooks}?.ready`);
     expect(await run(load)).toBeGreaterThan(20);
     expect(fetches()).toBe(1);
   });

@@ -30,7 +30,6 @@ describe('topic load in the web view', () => {
     }));
     writeChannels(dir, server.url, channels);
     app = await launchApp({ server });
-    await app.waitFor('return window.__vantrellAutomation?.ready');
   });
   afterAll(async () => {
     await app?.close();

@@ -10,7 +10,6 @@ describe('parse in the web view', () => {
   let app: AppSession;
   beforeAll(async () => {
     app = await launchApp();
-    await app.waitFor('return window.__vantrellAutomation?.ready');
   });
   afterAll(async () => { await app?.close(); });
 
