@@ -150,6 +150,9 @@ WebKitWebView* HostApp::newView(const std::string& label, bool automated) {
     // A driven window says what its page logs, so that a failing end-to-end test can show it.
     if (automated) webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     webkit_settings_set_enable_developer_extras(settings, m_config.debug ? TRUE : FALSE);
+    // The windows are lists and forms: drawn without the GPU compositor they scroll as well, and
+    // the web process does without its layer buffers and GL driver, about 100 MB.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     m_notifications->attachToView(view);
     return view;
 }

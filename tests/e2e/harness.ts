@@ -363,7 +363,18 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
       await session.waitFor(`return ${hooks}?.ready`);
     },
     async screenshot(file) {
-      const png = await driver.request<string>('GET', s('/screenshot'));
+      // The driver's screenshot waits for the page's next paint, and a page drawn without the
+      // compositor paints only when something on it changes: while the request is open, the page
+      // is made to paint by an invisible change.
+      let done = false;
+      const shot = driver.request<string>('GET', s('/screenshot')).finally(() => (done = true));
+      for (let nudge = 0; !done; nudge++) {
+        await Promise.race([shot.catch(() => undefined), sleep(250)]);
+        if (done) break;
+        await session.execute(`document.documentElement.style.outline = arguments[0] % 2 ? '' : '1px solid transparent'`, nudge).catch(() => undefined);
+      }
+      const png = await shot;
+      await session.execute(`document.documentElement.style.outline = ''`).catch(() => undefined);
       writeFileSync(file, Buffer.from(png, 'base64'));
     },
     windowRect: () => driver.request<WindowRect>('GET', s('/window/rect')),

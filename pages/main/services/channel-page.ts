@@ -273,8 +273,22 @@ export function readPage(text: string, url: string, result: FetchResult = { mess
 }
 
 function readDocument(doc: Document, url: string, result: FetchResult): FetchResult {
-  const page = new ChannelPage(doc);
-  result.messages = extractMessages(doc, page.chName, url, page.chImage ?? '');
-  result.nextUrl = page.chNextUrl;
-  return result;
+  try {
+    const page = new ChannelPage(doc);
+    result.messages = extractMessages(doc, page.chName, url, page.chImage ?? '');
+    result.nextUrl = page.chNextUrl;
+    return result;
+  } finally {
+    releaseDocument(doc);
+  }
+}
+
+/**
+ * Frees a read page's nodes now instead of at the next collection, which on its own comes only
+ * after many pages. A node that script has touched keeps its whole tree alive, and reading the
+ * posts touches every post; emptied and cut off, the rest of the page goes at once.
+ */
+function releaseDocument(doc: Document): void {
+  for (const element of doc.querySelectorAll(POST_SELECTOR)) element.textContent = '';
+  doc.documentElement?.remove();
 }
