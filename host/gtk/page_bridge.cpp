@@ -3,6 +3,7 @@
 #include <jsc/jsc.h>
 
 #include <memory>
+#include <thread>
 
 #include "../core/installer.h"
 #include "../core/permissions.h"
@@ -61,8 +62,23 @@ private:
     GObjectPtr<JSCContext> m_context;
 };
 
+// The reply and its JavaScript context may only be released on the main thread, yet the last copy
+// of a command's reply can end with a worker's job, after the answer itself went out on the main
+// loop: a release on any other thread is handed to the main loop.
 Reply replyTo(WebKitScriptMessageReply* reply, JSCContext* context) {
-    auto pending = std::make_shared<PendingReply>(reply, context);
+    std::shared_ptr<PendingReply> pending(new PendingReply(reply, context),
+                                          [home = std::this_thread::get_id()](PendingReply* done) {
+                                              if (std::this_thread::get_id() == home) {
+                                                  delete done;
+                                                  return;
+                                              }
+                                              g_idle_add(
+                                                  [](gpointer data) -> gboolean {
+                                                      delete static_cast<PendingReply*>(data);
+                                                      return G_SOURCE_REMOVE;
+                                                  },
+                                                  done);
+                                          });
     return [pending](Result<Json> outcome) { pending->answer(outcome); };
 }
 

@@ -84,7 +84,9 @@ describe('storage', () => {
         const killAfter = 3 + Math.floor(Math.random() * 40);
         for (let wait = 0; wait < 400 && reports().length < killAfter; wait++) await new Promise((r) => setTimeout(r, 25));
         await new Promise((r) => setTimeout(r, Math.floor(Math.random() * 30)));
-        const saveError = await app.execute('return window.__saveError');
+        const saveError = await app.execute('return window.__saveError').catch((error: unknown) => {
+          throw new Error(`trial ${trial}: ${String(error)}\nthe application's last output:\n${app.appOutput().slice(-4000)}`);
+        });
         await app.crash();
         await app.close();
         await new Promise((r) => setTimeout(r, 50)); // a report sent just before the kill
