@@ -66,9 +66,9 @@ std::vector<ScreenRect> workAreas() {
 // JavaScript collector, which on its own runs late: hundreds of pages pile up between collections.
 // Past the conservative share of the limit WebKit frees caches and asks for a collection soon;
 // past the strict share it collects at once. The limit is checked every poll interval (seconds).
-// Each check reads the web process's whole memory map: checked every second, that alone kept an
-// idle window at 1.4 % of a core; every five seconds it stays under 1 %, for a peak about 50 MB
-// higher through a long run of topic loads.
+// Each check reads the web process's whole memory map: checked every second or two, that alone
+// keeps an idle window over 1 % of a core; every five seconds it stays at about 0.5 %, for a peak
+// some 15 MB higher through a long run of topic loads.
 struct MemoryPressureDeleter {
     void operator()(WebKitMemoryPressureSettings* settings) const { webkit_memory_pressure_settings_free(settings); }
 };
