@@ -206,9 +206,13 @@ export class ChannelPage {
 
 /** The posts of a parsed page in document order; an element that cannot be read is skipped. */
 export function extractMessages(doc: Document, chName: string, pageUrl: string, chIcon = ''): Post[] {
+  return readPosts(doc.querySelectorAll(POST_SELECTOR), chName, pageUrl, chIcon);
+}
+
+function readPosts(elements: Iterable<Element>, chName: string, pageUrl: string, chIcon: string): Post[] {
   const parser = new PostParser();
   const posts: Post[] = [];
-  for (const element of doc.querySelectorAll(POST_SELECTOR)) {
+  for (const element of elements) {
     try {
       const post = parser.parse(element, chName, pageUrl, chIcon);
       if (post) posts.push(post);
@@ -273,13 +277,14 @@ export function readPage(text: string, url: string, result: FetchResult = { mess
 }
 
 function readDocument(doc: Document, url: string, result: FetchResult): FetchResult {
+  const elements = doc.querySelectorAll(POST_SELECTOR);
   try {
     const page = new ChannelPage(doc);
-    result.messages = extractMessages(doc, page.chName, url, page.chImage ?? '');
+    result.messages = readPosts(elements, page.chName, url, page.chImage ?? '');
     result.nextUrl = page.chNextUrl;
     return result;
   } finally {
-    releaseDocument(doc);
+    releaseDocument(doc, elements);
   }
 }
 
@@ -288,7 +293,7 @@ function readDocument(doc: Document, url: string, result: FetchResult): FetchRes
  * after many pages. A node that script has touched keeps its whole tree alive, and reading the
  * posts touches every post; emptied and cut off, the rest of the page goes at once.
  */
-function releaseDocument(doc: Document): void {
-  for (const element of doc.querySelectorAll(POST_SELECTOR)) element.textContent = '';
+function releaseDocument(doc: Document, posts: Iterable<Element>): void {
+  for (const element of posts) element.textContent = '';
   doc.documentElement?.remove();
 }
