@@ -3,7 +3,10 @@
 // benchmark's realistic pages (about 130 KB, 20 posts each). With every page answered after
 // 200 ms, the network alone needs three batches one after another: 600 ms. The second anchor is
 // the same load with no delay, measured in alternation with the first: the local cost (bridge,
-// host fetch, parsing) that overlapping can hide under the network time but not remove.
+// host fetch, parsing) that overlapping can hide under the network time but not remove. The third
+// is the transport alone: the same three batches of delayed pages fetched through the host one
+// batch after another, nothing read, which is as fast as the load can be on this machine before
+// any page is parsed.
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -36,12 +39,12 @@ describe('topic load in the web view', () => {
   });
 
   it('prints the time from start to all posts beside the network bound and the local cost', async () => {
-    // One pair of loads per script call (the driver stops a script after 30 s). The first pair is
-    // a warm-up; the two kinds alternate so that both see the same machine.
-    const times = { delayed: [] as number[], local: [] as number[], posts: 0 };
+    // One round of the three per script call (the driver stops a script after 30 s). The first
+    // round is a warm-up; the kinds alternate so that all of them see the same machine.
+    const times = { delayed: [] as number[], local: [] as number[], transport: [] as number[], posts: 0 };
     for (let run = 0; run < RUNS + 1; run++) {
-      const pair = await app.run<[number, number, number] | { error: string }>(`
-        const { Channel, DateLimitedFlow } = ${hooks};
+      const pair = await app.run<[number, number, number, number] | { error: string }>(`
+        const { Channel, DateLimitedFlow, fetchRemote } = ${hooks};
         const [origin, count, delay] = arguments;
         const channels = (query) => Array.from({ length: count }, (_, c) =>
           Channel.fromUrlName(origin + '/s/topic_bench_' + (c + 1) + query, 'topic_bench_' + (c + 1)));
@@ -51,20 +54,32 @@ describe('topic load in the web view', () => {
           const posts = await flow.start(list);
           return [performance.now() - started, posts.length];
         };
+        const transport = async (list) => {
+          const started = performance.now();
+          for (let from = 0; from < list.length; from += 7) {
+            const bodies = await Promise.all(list.slice(from, from + 7).map((channel) => fetchRemote(channel.url)));
+            if (bodies.some((body) => !body)) throw new Error('a page did not come');
+          }
+          return performance.now() - started;
+        };
         const [delayedMs, posts] = await load(channels('?delay=' + delay));
         const [localMs, again] = await load(channels(''));
+        const transportMs = await transport(channels('?delay=' + delay));
         if (posts === 0 || posts !== again) throw new Error('the loads differ: ' + posts + ' and ' + again + ' posts');
-        return [delayedMs, localMs, posts];`, server.url, CHANNELS, DELAY_MS);
+        return [delayedMs, localMs, transportMs, posts];`, server.url, CHANNELS, DELAY_MS);
       if ('error' in pair) throw new Error(`the load failed: ${pair.error}`);
       times.delayed.push(pair[0]);
       times.local.push(pair[1]);
-      times.posts = pair[2];
+      times.transport.push(pair[2]);
+      times.posts = pair[3];
     }
     console.log(`topic load: ${CHANNELS} channels, ${times.posts} posts, pages of ${(Buffer.byteLength(buildChannelPage('topic_bench_1')) / 1024).toFixed(0)} KB; ${RUNS} runs of each after one warm-up run`);
     const delayed = printFigure('figure', `topic load, ${DELAY_MS} ms per page`, afterWarmUp(times.delayed), 'ms', 0);
     const local = printFigure('anchor', 'topic load, no delay (the local cost)', afterWarmUp(times.local), 'ms', 0);
+    const transport = printFigure('anchor', `the transport alone: ${Math.ceil(CHANNELS / 7)} batches through the host, unread`, afterWarmUp(times.transport), 'ms', 0);
     console.log(`${'anchor'.padEnd(6)}  ${`network bound: ${Math.ceil(CHANNELS / 7)} batches × ${DELAY_MS} ms`.padEnd(58)} ${NETWORK_BOUND_MS} ms`);
     printRatio('topic load / network bound', delayed, NETWORK_BOUND_MS);
     printRatio('topic load / (network bound + local cost)', delayed, NETWORK_BOUND_MS + local.median);
+    printRatio('the transport alone / network bound', transport, NETWORK_BOUND_MS);
   });
 });
