@@ -19,7 +19,9 @@ import { afterWarmUp, printFigure, printRatio } from '../figures';
 const CHANNELS = 20;
 const DELAY_MS = 200;
 const RUNS = 10;
-const NETWORK_BOUND_MS = Math.ceil(CHANNELS / 7) * DELAY_MS;
+const BATCH = 7;
+const BATCHES = Math.ceil(CHANNELS / BATCH);
+const NETWORK_BOUND_MS = BATCHES * DELAY_MS;
 
 describe('topic load in the web view', () => {
   let server: TestServer;
@@ -45,19 +47,19 @@ describe('topic load in the web view', () => {
     for (let run = 0; run < RUNS + 1; run++) {
       const pair = await app.run<[number, number, number, number] | { error: string }>(`
         const { Channel, DateLimitedFlow, fetchRemote } = ${hooks};
-        const [origin, count, delay] = arguments;
+        const [origin, count, delay, batch] = arguments;
         const channels = (query) => Array.from({ length: count }, (_, c) =>
           Channel.fromUrlName(origin + '/s/topic_bench_' + (c + 1) + query, 'topic_bench_' + (c + 1)));
         const load = async (list) => {
-          const flow = new DateLimitedFlow({ ef_fetchDateLimit: 0 }, 7);
+          const flow = new DateLimitedFlow({ ef_fetchDateLimit: 0 }, batch);
           const started = performance.now();
           const posts = await flow.start(list);
           return [performance.now() - started, posts.length];
         };
         const transport = async (list) => {
           const started = performance.now();
-          for (let from = 0; from < list.length; from += 7) {
-            const bodies = await Promise.all(list.slice(from, from + 7).map((channel) => fetchRemote(channel.url)));
+          for (let from = 0; from < list.length; from += batch) {
+            const bodies = await Promise.all(list.slice(from, from + batch).map((channel) => fetchRemote(channel.url)));
             if (bodies.some((body) => !body)) throw new Error('a page did not come');
           }
           return performance.now() - started;
@@ -66,7 +68,7 @@ describe('topic load in the web view', () => {
         const [localMs, again] = await load(channels(''));
         const transportMs = await transport(channels('?delay=' + delay));
         if (posts === 0 || posts !== again) throw new Error('the loads differ: ' + posts + ' and ' + again + ' posts');
-        return [delayedMs, localMs, transportMs, posts];`, server.url, CHANNELS, DELAY_MS);
+        return [delayedMs, localMs, transportMs, posts];`, server.url, CHANNELS, DELAY_MS, BATCH);
       if ('error' in pair) throw new Error(`the load failed: ${pair.error}`);
       times.delayed.push(pair[0]);
       times.local.push(pair[1]);
@@ -76,8 +78,8 @@ describe('topic load in the web view', () => {
     console.log(`topic load: ${CHANNELS} channels, ${times.posts} posts, pages of ${(Buffer.byteLength(buildChannelPage('topic_bench_1')) / 1024).toFixed(0)} KB; ${RUNS} runs of each after one warm-up run`);
     const delayed = printFigure('figure', `topic load, ${DELAY_MS} ms per page`, afterWarmUp(times.delayed), 'ms', 0);
     const local = printFigure('anchor', 'topic load, no delay (the local cost)', afterWarmUp(times.local), 'ms', 0);
-    const transport = printFigure('anchor', `the transport alone: ${Math.ceil(CHANNELS / 7)} batches through the host, unread`, afterWarmUp(times.transport), 'ms', 0);
-    console.log(`${'anchor'.padEnd(6)}  ${`network bound: ${Math.ceil(CHANNELS / 7)} batches × ${DELAY_MS} ms`.padEnd(58)} ${NETWORK_BOUND_MS} ms`);
+    const transport = printFigure('anchor', `the transport alone: ${BATCHES} batches through the host, unread`, afterWarmUp(times.transport), 'ms', 0);
+    console.log(`${'anchor'.padEnd(6)}  ${`network bound: ${BATCHES} batches × ${DELAY_MS} ms`.padEnd(58)} ${NETWORK_BOUND_MS} ms`);
     printRatio('topic load / network bound', delayed, NETWORK_BOUND_MS);
     printRatio('topic load / (network bound + local cost)', delayed, NETWORK_BOUND_MS + local.median);
     printRatio('the transport alone / network bound', transport, NETWORK_BOUND_MS);
