@@ -26,6 +26,8 @@ import { ChannelBrowser } from './ui/browsers/channel-browser';
 import { CollectionsBrowser } from './ui/browsers/collections-browser';
 import type { SidebarChannel } from './ui/channel-sidebar';
 import { MessageTable, type MessageTableHooks } from './ui/message-table';
+import { ShortcutKeys } from './ui/shortcut-keys';
+import { ShortcutsDialog } from './ui/shortcuts-dialog';
 import { Header } from './ui/toolbar/header';
 import { Toolbar } from './ui/toolbar/toolbar';
 import { TopicBar } from './ui/toolbar/topic-bar';
@@ -49,6 +51,7 @@ export class MainController {
   _toolbar: Toolbar | null = null;
   _messageTable: MessageTable | null = null;
   _welcome: WelcomePanel | null = null;
+  _shortcuts: ShortcutKeys | null = null;
 
   /** Settles once the window is built and the first topic (if any) is chosen. */
   readonly ready: Promise<void>;
@@ -87,6 +90,14 @@ export class MainController {
     const first = fromAddress ?? this._topics.getAll()[0] ?? null;
     if (first) this._toolbar?.selectTopic(first);
     this._updateWelcome();
+
+    this._shortcuts = new ShortcutKeys({
+      step: (delta) => this._messageTable?.focusStep(delta),
+      search: () => this._toolbar?.focusSearch(),
+      refresh: () => void this._refreshView().catch((error: unknown) => Logger.error('Refresh failed:', error)),
+      help: () => ShortcutsDialog.show(),
+    });
+    this._shortcuts.install();
 
     document.addEventListener('click', (event) => this._onDocumentClick(event), true);
     window.addEventListener(OPEN_CHANNEL_EVENT, (event) => this._onOpenChannel(event as CustomEvent<ChannelDetail>));

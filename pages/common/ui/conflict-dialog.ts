@@ -35,6 +35,10 @@ export class ConflictDialog {
     const continueBtn = Html.createT(bar, 'button', 'al-btn al-btn-primary', msg('4a3bb561_cdef_43ab_9812_8dbf561cda45', 'Continue'));
     continueBtn.type = 'button';
 
+    // Escape answers as Continue does, with the choices as they stand (each "new" unless changed),
+    // so no topic is cut by a key press.
+    overlay.onEscape = () => continueBtn.click();
+
     return new Promise((resolve) => {
       continueBtn.addEventListener('click', () => {
         const choices = selects.map((select): ConflictChoice => (select.value === 'slice' ? 'slice' : 'new'));

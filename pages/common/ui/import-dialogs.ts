@@ -81,6 +81,7 @@ export const ReportDialog: ReportPresenter = {
       overlay.close();
       onDone?.();
     });
+    overlay.onEscape = () => okBtn.click();
 
     overlay.append(wrapper);
     overlay.open();

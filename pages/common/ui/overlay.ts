@@ -8,6 +8,9 @@ export class Overlay {
   // Every opening raises the layer above all others, so a dialog opened from another dialog
   // (of any pool) is on top whatever the order in which the layers were created.
   private static _topLayer = 1000;
+  // The layers shown now, in the order they were opened; Escape answers for the last one.
+  private static _shown: Overlay[] = [];
+  private static readonly _keyDocuments = new WeakSet<Document>();
 
   readonly _idString: string;
   readonly _withClose: boolean;
@@ -16,6 +19,12 @@ export class Overlay {
   el_main: HTMLElement | null;
   el_closeBtn: HTMLElement | null = null;
   private _onClose: () => void = noop;
+  /**
+   * What Escape does while this layer is the top one: closing it, by default, for every kind of
+   * dialog (a question closed this way is answered "no"). Null for a layer that cannot be
+   * dismissed, such as a running download.
+   */
+  onEscape: (() => void) | null = () => this.close();
 
   constructor(idString: string, withClose: boolean, fitContent = false) {
     this._idString = idString;
@@ -43,6 +52,8 @@ export class Overlay {
       document.body.appendChild(this.el_root);
     }
 
+    Overlay._listenForEscape(this.el_root.ownerDocument);
+
     // Handler properties rather than listeners: a later Overlay made for the same element
     // (after OverlayPool.destroyAll) takes the element over instead of doubling the handlers.
     if (this.el_closeBtn) this.el_closeBtn.onclick = withClose ? () => this.close() : null;
@@ -51,6 +62,30 @@ export class Overlay {
           if (event.target === this.el_root) this.close();
         }
       : null;
+  }
+
+  /** Whether any layer is shown now. */
+  static get anyOpen(): boolean {
+    return Overlay._topShown() !== null;
+  }
+
+  private static _topShown(): Overlay | null {
+    Overlay._shown = Overlay._shown.filter((layer) => layer.el_root.isConnected && layer.el_root.style.display !== 'none');
+    return Overlay._shown[Overlay._shown.length - 1] ?? null;
+  }
+
+  // One key listener per document serves every layer. A handler that took the key first (a menu
+  // inside the dialog, a dialog with its own Escape rule) marks it handled and is left alone.
+  private static _listenForEscape(doc: Document): void {
+    if (Overlay._keyDocuments.has(doc)) return;
+    Overlay._keyDocuments.add(doc);
+    doc.addEventListener('keydown', (event) => {
+      if (event.key !== 'Escape' || event.defaultPrevented || event.isComposing) return;
+      const top = Overlay._topShown();
+      if (!top) return;
+      event.preventDefault();
+      top.onEscape?.();
+    });
   }
 
   set onClose(handler: (() => void) | null | undefined) {
@@ -68,12 +103,15 @@ export class Overlay {
   open(): void {
     this.el_root.style.zIndex = String(++Overlay._topLayer);
     this.el_root.style.display = 'flex';
+    Overlay._shown = Overlay._shown.filter((layer) => layer !== this);
+    Overlay._shown.push(this);
   }
 
   /** Calls the close handler, then hides the layer and empties its content. */
   close(): void {
     this._onClose();
     this.el_root.style.display = 'none';
+    Overlay._shown = Overlay._shown.filter((layer) => layer !== this);
     Html.clear(this.el_main);
   }
 

@@ -44,7 +44,7 @@ export class TopicEditorOverlay {
     // Escape closes the editor, from this page or from the settings page in the frame, unless a
     // dialog of that page is open (it answers first).
     const onKey = (event: KeyboardEvent): void => {
-      if (event.key !== 'Escape') return;
+      if (event.key !== 'Escape' || event.defaultPrevented) return;
       const inner = frame.contentDocument;
       if (inner && [...inner.querySelectorAll<HTMLElement>('.ov-backdrop')].some((layer) => layer.style.display === 'flex')) return;
       overlay.close();

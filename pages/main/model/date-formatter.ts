@@ -10,6 +10,10 @@ function valid(date: Date | null | undefined): date is Date {
   return date instanceof Date && !Number.isNaN(date.getTime());
 }
 
+function sameDay(a: Date, b: Date): boolean {
+  return a.getDate() === b.getDate() && a.getMonth() === b.getMonth() && a.getFullYear() === b.getFullYear();
+}
+
 export class DateFormatter {
   private readonly _dateFormat: DateStyle;
 
@@ -49,6 +53,19 @@ export class DateFormatter {
     if (!valid(date)) return false;
     const now = new Date();
     return date.getDate() === now.getDate() && date.getMonth() === now.getMonth() && date.getFullYear() === now.getFullYear();
+  }
+
+  /**
+   * The two ends of a date range, oldest first, for the header: within one day the times alone
+   * when that day is today ("06:32", "06:46"), else the date once ("2026-12-16 06:32", "06:46");
+   * across days both in full ("2026-12-16 06:32", "2026-12-17 06:46"). Null without both dates.
+   */
+  formatRange(oldest: Date | null | undefined, newest: Date | null | undefined): [string, string] | null {
+    if (!valid(oldest) || !valid(newest)) return null;
+    const full = new DateFormatter('YYYY-MM-DD');
+    if (!sameDay(oldest, newest)) return [full.format(oldest), full.format(newest)];
+    const to = this.formatTime(newest);
+    return [this.isToday(oldest) ? this.formatTime(oldest) : full.format(oldest), to];
   }
 
   /** "14:05", or "" without a date. */

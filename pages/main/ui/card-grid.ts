@@ -5,7 +5,7 @@ import { msg } from '../../common/base/locale';
 import { Html } from '../../common/ui/html';
 import type { Post } from '../model/post';
 import { channelIcon } from './channel-icons';
-import { showHighlighted } from './markup';
+import { showTitle } from './markup';
 import type { ListView, LoadMoreSlot, RenderContext } from './render-context';
 import { activateOnKeys, channelLink, fromOwnControl, LOAD_MORE_CLASS } from './table-view';
 
@@ -30,7 +30,7 @@ export class PostCard {
     const ctx = this._ctx;
     const card = Html.create1(null, 'article', 'mc-card');
     this.el_root = card;
-    card.tabIndex = 0;
+    card.tabIndex = -1; // the list keeps one Tab stop among its cards
     card.setAttribute('aria-haspopup', 'dialog');
     card.addEventListener('click', (event) => {
       if (!fromOwnControl(event)) this._onClick(post);
@@ -46,7 +46,7 @@ export class PostCard {
 
     const text = Html.create1(card, 'div', `mc-text ${post.isRtl ? 'text-rtl' : 'text-ltr'}`);
     if (post.isNew) Html.createT(text, 'span', 'mc-badge-new', msg('9408a30e_2fca_4127_9aec_acaa029216eb', 'NEW'));
-    if (showHighlighted(Html.create1(text, 'span', 'mc-title'), post.displayTitle, ctx.highlightText)) card.classList.add('mc-highlight');
+    if (showTitle(Html.create1(text, 'span', 'mc-title'), post.displayTitle, ctx.highlightText)) card.classList.add('mc-highlight');
 
     const footer = Html.create1(card, 'div', 'mc-footer');
     if (post.chName) {

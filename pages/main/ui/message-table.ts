@@ -30,6 +30,7 @@ import { CardGrid } from './card-grid';
 import { type ChannelCounts, ChannelSidebar, type SidebarChannel, type SidebarHooks } from './channel-sidebar';
 import { DETAILS_ROW_CLASS, ExpandableTable, GLOBAL_EXPAND_CLASS, postOfRow } from './expandable-table';
 import { FallbackImages } from './fallback-images';
+import { ListKeys } from './list-keys';
 import { PostViewer } from './post-viewer';
 import { PriceBadges } from './price-badges';
 import type { ListView, LoadMoreSlot, RenderContext } from './render-context';
@@ -113,6 +114,7 @@ export class MessageTable {
   el_sentinel: HTMLElement | null = null;
   _spinner: Spinner | null = null;
   _observer: IntersectionObserver | null = null;
+  _listKeys: ListKeys | null = null;
 
   private readonly _settings: ListSettings;
   private readonly _sideModeAtStart: SideMode;
@@ -195,6 +197,7 @@ export class MessageTable {
     this._sidebar.render(root);
     const wrapper = Html.create1(root, 'div', 'mt-main-wrapper');
     this.el_table = Html.create2(wrapper, 'div', 'tt-table mt-table-host', 'tt-table');
+    this._listKeys = new ListKeys(this.el_table);
     this.el_sentinel = Html.create1(wrapper, 'div', 'mt-sentinel');
     this.el_sentinel.setAttribute('aria-hidden', 'true');
     this._spinner = new Spinner(wrapper, '');
@@ -433,6 +436,12 @@ export class MessageTable {
     this._viewFor(this._tableMode).render(ctx);
     host.classList.add('mt-table-host');
     this.setExpandState(this._isTableExpanded, false);
+    this._listKeys?.sync();
+  }
+
+  /** The next (+1) or previous (-1) post gets the focus; from outside the list, the first post in view. */
+  focusStep(delta: 1 | -1): void {
+    this._listKeys?.step(delta);
   }
 
   private _viewFor(mode: TableMode): ListView {
@@ -503,9 +512,12 @@ export class MessageTable {
 
   _handleLoadMore(slot: LoadMoreSlot): void {
     const existing = slot.find();
+    const hadFocus = existing !== null && existing === document.activeElement;
     if (existing) slot.remove(existing);
     const control = slot.create();
     slot.append(control);
+    // A reader on the control by keyboard stays on it; the next arrow key goes on to the new posts.
+    if (hadFocus) control.focus({ preventScroll: true });
     const total = this._filtered.length;
     const shown = this._displayCount;
     const act = (label: string, cls?: string): void => {

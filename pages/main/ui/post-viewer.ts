@@ -1,6 +1,8 @@
 // The post viewer: a modal layer that shows one post of the list at a time, with its channel,
 // navigation to newer and older posts (loading older ones past the end), share bar, price and
-// date, picture, link bar and full text. Keys: Escape closes, Up/Right newer, Down/Left older.
+// date, picture, link bar and full text. Keys: Escape closes (as for every layer), Up and k
+// newer, Down and j older, and the side arrow keys follow the reading direction: the older post
+// lies towards the end of the line (right in English, left in Hebrew), as do the side buttons.
 import './post-viewer.css';
 import { Logger } from '../../common/base/logger';
 import { msg } from '../../common/base/locale';
@@ -11,6 +13,7 @@ import type { Post } from '../model/post';
 import { pictureAddressOrNull, webAddressOrNull } from '../model/safe-address';
 import { LinkBar } from './link-bar';
 import { setMarkup, showHighlighted } from './markup';
+import { isRightToLeft } from './direction';
 import type { RenderContext } from './render-context';
 import { ShareBar } from './share-bar';
 
@@ -18,6 +21,32 @@ export const VIEWER_OVERLAY_ID = 'mv-overlay';
 const TITLE_ID = 'mv-title';
 const DISABLED = 'mv-disabled-btn';
 const LOADING = 'mv-btn-loading';
+
+const LEFT_GLYPH = '\u276E';
+const RIGHT_GLYPH = '\u276F';
+
+/**
+ * The viewer's step for a key: -1 newer, +1 older, 0 not a viewer key. Up and k are newer, Down
+ * and j older; of the side keys, the one towards the end of the line (Right in a left-to-right
+ * page, Left in a right-to-left one) is older. Letters by physical key, so any layout works.
+ */
+export function viewerStep(event: Pick<KeyboardEvent, 'key' | 'code'>, rtl: boolean): -1 | 0 | 1 {
+  switch (event.key) {
+    case 'ArrowUp':
+      return -1;
+    case 'ArrowDown':
+      return 1;
+    case 'ArrowRight':
+      return rtl ? -1 : 1;
+    case 'ArrowLeft':
+      return rtl ? 1 : -1;
+    default:
+      break;
+  }
+  if (event.code === 'KeyK') return -1;
+  if (event.code === 'KeyJ') return 1;
+  return 0;
+}
 
 /** Loads more posts and gives the whole, longer list (or nothing). */
 export type ViewerLoadMore = () => Promise<readonly Post[] | null | undefined>;
@@ -33,6 +62,7 @@ export class PostViewer {
   el_nextBtn: HTMLButtonElement | null = null;
   el_leftArrowBtn: HTMLButtonElement | null = null;
   el_rightArrowBtn: HTMLButtonElement | null = null;
+  private _olderArrow: HTMLButtonElement | null = null;
   private _isOpen = false;
   private _returnFocus: HTMLElement | null = null;
 
@@ -78,7 +108,7 @@ export class PostViewer {
     const loadMore = this._loadMoreCallback;
     if (!loadMore) return;
     this._isLoading = true;
-    for (const button of [this.el_nextBtn, this.el_leftArrowBtn]) {
+    for (const button of [this.el_nextBtn, this._olderArrow]) {
       if (!button) continue;
       button.textContent = '...';
       button.classList.add(LOADING);
@@ -142,17 +172,22 @@ export class PostViewer {
     const next = this._button(pill, 'mv-nav-btn mv-next', '▼', msg('ef85ad2f_0348_4266_86d7_0fe3d5177569', 'Next Message'));
     if (post.isNew) Html.createT(controls, 'span', 'mv-badge-new', msg('a6876736_db1f_4dc5_a2c3_3f9f9229cdf8', 'NEW'));
 
-    const left = this._button(null, 'mv-arrow mv-arrow-left', '\u276E', msg('402cc43a_25e5_4c48_8f64_cd263bd24490', 'Older Message'));
-    const right = this._button(null, 'mv-arrow mv-arrow-right', '\u276F', msg('b245c96d_a1e4_4c72_af60_25ffe464bc85', 'Newer Message'));
+    // Each side button points outward, to its own edge; the older one sits at the end of the line.
+    const rtl = isRightToLeft();
+    const older = this._button(null, `mv-arrow mv-arrow-older ${rtl ? 'mv-arrow-left' : 'mv-arrow-right'}`, rtl ? LEFT_GLYPH : RIGHT_GLYPH,
+      msg('402cc43a_25e5_4c48_8f64_cd263bd24490', 'Older Message'));
+    const newer = this._button(null, `mv-arrow mv-arrow-newer ${rtl ? 'mv-arrow-right' : 'mv-arrow-left'}`, rtl ? RIGHT_GLYPH : LEFT_GLYPH,
+      msg('b245c96d_a1e4_4c72_af60_25ffe464bc85', 'Newer Message'));
     this.el_nextBtn = next;
-    this.el_leftArrowBtn = left;
-    this.el_rightArrowBtn = right;
+    this.el_leftArrowBtn = rtl ? older : newer;
+    this.el_rightArrowBtn = rtl ? newer : older;
+    this._olderArrow = older;
     prev.addEventListener('click', () => this._goPrev());
-    right.addEventListener('click', () => this._goPrev());
+    newer.addEventListener('click', () => this._goPrev());
     next.addEventListener('click', () => void this._goNext());
-    left.addEventListener('click', () => void this._goNext());
-    if (index === 0) this._disable(prev, right);
-    if (index >= this._messages.length - 1 && !this._loadMoreCallback) this._disable(next, left);
+    older.addEventListener('click', () => void this._goNext());
+    if (index === 0) this._disable(prev, newer);
+    if (index >= this._messages.length - 1 && !this._loadMoreCallback) this._disable(next, older);
 
     const details = Html.create1(viewer, 'div', 'mv-details');
     const aside = Html.create1(details, 'div', 'mv-aside');
@@ -179,7 +214,7 @@ export class PostViewer {
     this._setupKeyboard();
     overlay.onClose = () => this._onClosed();
     overlay.append(viewer);
-    overlay.root.append(left, right);
+    overlay.root.append(newer, older);
     overlay.open();
     this._isOpen = true;
     this._focusInside(overlay);
@@ -188,25 +223,12 @@ export class PostViewer {
   _setupKeyboard(): void {
     this._cleanupKeyboard();
     const handler = (event: KeyboardEvent): void => {
-      if (event.ctrlKey || event.altKey || event.metaKey || event.shiftKey) return;
-      switch (event.key) {
-        case 'Escape':
-          event.preventDefault();
-          this.close();
-          break;
-        case 'ArrowUp':
-        case 'ArrowRight':
-          event.preventDefault();
-          this._goPrev();
-          break;
-        case 'ArrowDown':
-        case 'ArrowLeft':
-          event.preventDefault();
-          void this._goNext();
-          break;
-        default:
-          break;
-      }
+      if (event.ctrlKey || event.altKey || event.metaKey || event.shiftKey || event.defaultPrevented) return;
+      const step = viewerStep(event, isRightToLeft());
+      if (step === 0) return;
+      event.preventDefault();
+      if (step < 0) this._goPrev();
+      else void this._goNext();
     };
     this._keyboardHandler = handler;
     document.addEventListener('keydown', handler);

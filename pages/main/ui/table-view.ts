@@ -6,7 +6,7 @@ import { Html } from '../../common/ui/html';
 import type { Post } from '../model/post';
 import { linkTarget } from '../model/safe-address';
 import { channelIcon } from './channel-icons';
-import { showHighlighted } from './markup';
+import { showTitle } from './markup';
 import type { ListView, LoadMoreSlot, RenderContext } from './render-context';
 
 export const COLUMN_COUNT = 6;
@@ -108,7 +108,7 @@ export abstract class TableView implements ListView {
     const row = document.createElement('tr');
     row.className = index % 2 === 0 ? 'tv-row tv-row-even' : 'tv-row tv-row-odd';
     row.style.cursor = 'pointer';
-    row.tabIndex = 0;
+    row.tabIndex = -1; // the list keeps one Tab stop among its rows
     if (post.isNew) row.classList.add('mt-is-new');
     const highlighted = ctx.hasHighlight(post);
     if (highlighted) row.classList.add('tv-row-has-highlight');
@@ -127,7 +127,7 @@ export abstract class TableView implements ListView {
       video.title = msg('232487bc_c3b6_4c6a_bdb4_aed97f84a41c', 'Contains Video');
       video.setAttribute('aria-label', video.title);
     }
-    showHighlighted(Html.create1(line, 'span', 'tv-title-text'), post.displayTitle, ctx.highlightText);
+    showTitle(Html.create1(line, 'span', 'tv-title-text'), post.displayTitle, ctx.highlightText);
 
     ctx.priceBox.addPrice(Html.create1(row, 'td', 'tv-cell-price'), post, 'tv-prices', true);
     Html.createT(row, 'td', 'tv-cell-domain', post.domain);

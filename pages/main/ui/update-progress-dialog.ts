@@ -13,6 +13,7 @@ export class UpdateProgressDialog {
 
   constructor() {
     this._overlay = new Overlay('updater-progress-overlay', false, true);
+    this._overlay.onEscape = null; // the download runs on whatever the keyboard does
   }
 
   get root(): HTMLElement {

@@ -75,10 +75,10 @@ export function openExportDialog(settings: Settings, topics: readonly Topic[]): 
     overlay.onClose = () => finish(false);
     cancelBtn.addEventListener('click', () => finish(false));
     form.addEventListener('keydown', (event) => {
-      if (event.key === 'Escape' && !exportBtn.disabled) {
-        event.preventDefault();
-        finish(false);
-      }
+      if (event.key !== 'Escape') return;
+      // While the export runs, Escape waits for it; the layer's own Escape rule is not asked.
+      event.preventDefault();
+      if (!exportBtn.disabled) finish(false);
     });
     form.addEventListener('submit', (event) => {
       event.preventDefault();

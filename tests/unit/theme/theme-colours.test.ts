@@ -1,5 +1,7 @@
 // Every theme is readable: each text colour against each background it is drawn on keeps the
-// contrast ratio of 4.5:1 that body text needs (WCAG 2 AA).
+// contrast ratio of 4.5:1 that body text needs (WCAG 2 AA), in every state a control can be in
+// (under the pointer, chosen, chosen and under the pointer, picked, new), and the focus ring keeps
+// the 3:1 that a control's outline needs on every background it is drawn against.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
@@ -42,6 +44,17 @@ const PAIRS: Array<[string, string]> = [
   ['badge-text', 'badge-bg'],
   ['banner-text', 'banner-bg'],
   ['danger-text', 'danger'],
+  // states
+  ['text', 'hover-bg'], ['muted', 'hover-bg'],
+  ['active-text', 'active-bg'], ['active-text', 'active-hover-bg'],
+  ['selected-text', 'selected-bg'],
+  ['new-text', 'new-bg'],
+  ['text', 'remote-bg'], ['text', 'remote-hover-bg'],
+];
+
+/** [ring colour, background] pairs: the focus ring against what lies around it. */
+const RING_PAIRS: Array<[string, string]> = [
+  ['focus', 'bg'], ['focus', 'surface'], ['focus', 'surface-2'], ['focus', 'hover-bg'], ['focus', 'selected-bg'], ['focus', 'remote-bg'],
 ];
 
 const themes = palettes();
@@ -54,11 +67,21 @@ describe('theme colours', () => {
     for (const [theme, colours] of themes) expect([theme, Object.keys(colours).sort()]).toEqual([theme, names]);
   });
 
-  it.each(named)('%s keeps every text readable', (theme) => {
-    const colours = themes.get(theme)!;
-    const weak = PAIRS.map(([text, background]) => [`${text} on ${background}`, contrast(colours[text], colours[background])] as const)
-      .filter(([, ratio]) => ratio < 4.5)
+  const weakPairs = (colours: Record<string, string>, pairs: Array<[string, string]>, least: number) =>
+    pairs.map(([text, background]) => [`${text} on ${background}`, contrast(colours[text], colours[background])] as const)
+      .filter(([, ratio]) => !(ratio >= least))
       .map(([pair, ratio]) => `${pair}: ${ratio.toFixed(2)}`);
-    expect(weak).toEqual([]);
+
+  it.each(named)('%s keeps every text readable in every state', (theme) => {
+    expect(weakPairs(themes.get(theme)!, PAIRS, 4.5)).toEqual([]);
+  });
+
+  it.each(named)('%s shows the focus ring on every background', (theme) => {
+    expect(weakPairs(themes.get(theme)!, RING_PAIRS, 3)).toEqual([]);
+  });
+
+  it('finds a weak pair when there is one', () => {
+    // The active tab of the dark theme as it was: dark text on the brown of a published topic.
+    expect(weakPairs({ 'active-text': '#0b1220', 'active-bg': '#3a2f17' }, [['active-text', 'active-bg']], 4.5)).toEqual(['active-text on active-bg: 1.43']);
   });
 });

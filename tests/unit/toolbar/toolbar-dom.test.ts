@@ -321,10 +321,15 @@ describe('header', () => {
   const now = new Date(2022, 1, 13, 14, 5, 30);
 
   it.each([
-    ['a range ending today', new Date(2022, 1, 13, 14, 5), new Date(2022, 1, 12, 10, 0), '2022-02-12 10:00 - 14:05',
+    // Across days both ends name their day, also the one that is today.
+    ['a range ending today', new Date(2022, 1, 13, 14, 5), new Date(2022, 1, 12, 10, 0), '2022-02-12 10:00 – 2022-02-13 14:05',
       'Newest: 0 minutes ago\nOldest: 1 days, 4 hours and 5 minutes ago'],
-    ['a range within today', new Date(2022, 1, 13, 13, 0), new Date(2022, 1, 13, 9, 30), '09:30 - 13:00',
+    ['a range within today', new Date(2022, 1, 13, 13, 0), new Date(2022, 1, 13, 9, 30), '09:30 – 13:00',
       'Newest: 1 hours and 5 minutes ago\nOldest: 4 hours and 35 minutes ago'],
+    ['a range within an earlier day', new Date(2022, 1, 11, 18, 0), new Date(2022, 1, 11, 9, 0), '2022-02-11 09:00 – 18:00',
+      'Newest: 1 days, 20 hours and 5 minutes ago\nOldest: 2 days, 5 hours and 5 minutes ago'],
+    ['a range across the year', new Date(2022, 0, 1, 0, 10), new Date(2021, 11, 31, 23, 50), '2021-12-31 23:50 – 2022-01-01 00:10',
+      'Newest: 43 days, 13 hours and 55 minutes ago\nOldest: 43 days, 14 hours and 15 minutes ago'],
     ['no dates', null, null, '-', null],
     ['only the newest date', new Date(2022, 1, 13, 13, 0), null, '-', null],
   ])('shows %s', async (_name, newest, oldest, range, tooltip) => {

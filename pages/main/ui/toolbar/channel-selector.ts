@@ -3,6 +3,7 @@
 import { msg } from '../../../common/base/locale';
 import type { Channel } from '../../../common/model/channel';
 import { Html } from '../../../common/ui/html';
+import { arrowKeysMoveFocus } from './menu-keys';
 import { mapWithAll, mapWithOnly, orderByCount, selectedCount, selectorLabel, type SelectionMap, totalCount } from '../../model/channel-choice';
 
 const ALL_ID = 'all';
@@ -67,6 +68,14 @@ export class ChannelSelector {
       header.focus();
     });
     document.addEventListener('click', this._onDocumentClick);
+    // Up and down go from row to row, staying on the same kind of control (box or name).
+    arrowKeysMoveFocus(drop, (focused) => [...drop.querySelectorAll<HTMLElement>(focused?.classList.contains('cs-box') ? '.cs-box' : '.cs-name')], 'vertical');
+    header.addEventListener('keydown', (event) => {
+      if (event.key !== 'ArrowDown' || event.altKey || event.ctrlKey || event.shiftKey) return;
+      event.preventDefault();
+      if (!this._isOpen) this._open();
+      drop.querySelector<HTMLElement>('.cs-name')?.focus();
+    });
 
     this._rebuild();
   }

@@ -45,28 +45,27 @@ export class Header {
     this._updateAvatar(image);
   }
 
-  /** "oldest - newest"; each date on its own left-to-right run, so the range also reads in Hebrew. */
+  /**
+   * "oldest – newest", both in full across days and as times within today; each end on its own
+   * left-to-right run, so the range also reads in Hebrew.
+   */
   private _updateRange(newest: Date | null, oldest: Date | null): void {
     const range = this.el_range;
     if (!range) return;
     Html.clear(range);
-    if (!isDate(newest) || !isDate(oldest)) {
+    const ends = this._dates.formatRange(oldest, newest);
+    if (!ends || !isDate(newest) || !isDate(oldest)) {
       range.textContent = '-';
       range.removeAttribute('title');
       return;
     }
-    Html.createT(range, 'bdi', 'hd-date', this._shortDate(oldest));
-    range.append(' - ');
-    Html.createT(range, 'bdi', 'hd-date', this._shortDate(newest));
+    Html.createT(range, 'bdi', 'hd-date', ends[0]);
+    range.append(' – ');
+    Html.createT(range, 'bdi', 'hd-date', ends[1]);
     range.title = msg('036cfe83_50a8_424c_bf25_27b6709d4be2', 'Newest: {newest} ago\nOldest: {oldest} ago', {
       newest: this._dates.formatAge(newest, 'b'),
       oldest: this._dates.formatAge(oldest, 'b'),
     });
-  }
-
-  /** Today's dates as "14:05", any other as "2024-05-01 14:05". */
-  private _shortDate(date: Date): string {
-    return this._dates.isToday(date) ? this._dates.formatTime(date) : this._dates.format(date);
   }
 
   private _updateAvatar(image: string | null | undefined): void {

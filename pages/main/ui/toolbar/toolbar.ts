@@ -101,6 +101,12 @@ export class Toolbar {
     this._viewModeSelector.render(row);
   }
 
+  /** Puts the focus into the search box, its text selected for typing over. */
+  focusSearch(): void {
+    this.el_search?.focus();
+    this.el_search?.select();
+  }
+
   /** Sets the view mode (the table-mode callback runs when it changes). */
   setTableMode(mode: TableMode): void {
     this._viewModeSelector.setMode(mode, true);

@@ -5,6 +5,7 @@ import { msg } from '../../../common/base/locale';
 import type { Topic } from '../../../common/model/topic';
 import { Html } from '../../../common/ui/html';
 import { fitTabs, MoreButtonState, moreButtonWanted, type TabStrip } from '../../model/tab-overflow';
+import { arrowKeysMoveFocus, rovingTabStop } from './menu-keys';
 import type { TopicCatalogue } from './toolbar-types';
 import './topic-bar.css';
 
@@ -106,6 +107,15 @@ export class TopicTabs {
       more.focus();
     });
     document.addEventListener('click', this._onDocumentClick);
+    // The tabs are one Tab stop; the arrows along the line (in reading order) move between them.
+    const tabs = () => this._items.map((item) => item.el_tab);
+    arrowKeysMoveFocus(this.el_row, tabs, 'horizontal', (tab) => rovingTabStop(tabs(), tab));
+    arrowKeysMoveFocus(list, () => this._items.map((item) => item.el_item), 'vertical');
+    more.addEventListener('keydown', (event) => {
+      if (event.key !== 'ArrowDown' || this._isDropOpen || event.altKey || event.ctrlKey || event.shiftKey) return;
+      event.preventDefault();
+      this._openDrop();
+    });
 
     this._build();
 
@@ -183,6 +193,7 @@ export class TopicTabs {
       }
     }
 
+    this._resetTabStop();
     if (!previous) {
       this._layout();
     } else if (!found && this._items.length > 0) {
@@ -200,6 +211,14 @@ export class TopicTabs {
       item.clsUpdate('active', active);
       item.el_tab.setAttribute('aria-selected', String(active));
     }
+    this._resetTabStop();
+  }
+
+  /** The Tab stop of the tab row: the current topic's tab while it is in the row, else the first tab. */
+  private _resetTabStop(): void {
+    const tabs = this._items.map((item) => item.el_tab);
+    const current = this._items.find((item) => item.topic.id === this._topic?.id)?.el_tab ?? null;
+    rovingTabStop(tabs, current && current.style.display !== 'none' ? current : null);
   }
 
   // ---- layout
@@ -251,6 +270,7 @@ export class TopicTabs {
       },
     };
     fitTabs(strip);
+    this._resetTabStop();
     // Reading the width applies the state without transition before the effects come back.
     void more.offsetWidth;
     more.classList.remove('tt-no-transition');

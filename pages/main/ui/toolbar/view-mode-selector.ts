@@ -1,6 +1,7 @@
 // The view-mode menu: expandable table, table with post viewer, or cards.
 import { ModeLabels, TableMode } from '../../../common/model/topic';
 import { Html } from '../../../common/ui/html';
+import { arrowKeysMoveFocus } from './menu-keys';
 
 const MODES: readonly TableMode[] = [TableMode.TableInline, TableMode.TableWindow, TableMode.Grid];
 
@@ -68,6 +69,12 @@ export class ViewModeSelector {
       toggle.focus();
     });
     document.addEventListener('click', this._onDocumentClick);
+    arrowKeysMoveFocus(menu, () => [...menu.querySelectorAll<HTMLElement>('.tm-item')], 'vertical');
+    toggle.addEventListener('keydown', (event) => {
+      if (event.key !== 'ArrowDown' || this._isOpen || event.altKey || event.ctrlKey || event.shiftKey) return;
+      event.preventDefault();
+      this._open();
+    });
     this._refresh();
   }
 
