@@ -17,6 +17,7 @@ const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 export const KEYS: Record<string, string> = {
   Alt: '\uE00A', Control: '\uE009', Shift: '\uE008', Enter: '\uE007', Escape: '\uE00C', Tab: '\uE004',
   ArrowLeft: '\uE012', ArrowUp: '\uE013', ArrowRight: '\uE014', ArrowDown: '\uE015',
+  Home: '\uE011', End: '\uE010', Space: '\uE00D', F5: '\uE035',
 };
 
 /** The objects a page hands to WebDriver's scripts (see pages/common/base/automation.ts). */

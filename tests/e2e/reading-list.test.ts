@@ -380,8 +380,9 @@ describe('reading list', () => {
 
     await app.click('.tv-row .tv-cell-num');
     expect(await position()).toBe('1 / 14');
-    expect(await h.count('#mv-overlay .mv-prev.mv-disabled-btn, #mv-overlay .mv-arrow-right.mv-disabled-btn')).toBe(2);
-    for (const [key, expected] of [['ArrowUp', '1 / 14'], ['ArrowRight', '1 / 14'], ['ArrowDown', '2 / 14'], ['ArrowLeft', '3 / 14'], ['ArrowRight', '2 / 14'], ['ArrowUp', '1 / 14']] as const) {
+    expect(await h.count('#mv-overlay .mv-prev.mv-disabled-btn, #mv-overlay .mv-arrow-newer.mv-disabled-btn')).toBe(2);
+    // In English the older post lies to the right, along the reading direction.
+    for (const [key, expected] of [['ArrowUp', '1 / 14'], ['ArrowLeft', '1 / 14'], ['ArrowDown', '2 / 14'], ['ArrowRight', '3 / 14'], ['ArrowLeft', '2 / 14'], ['ArrowUp', '1 / 14']] as const) {
       await app.press(key);
       expect(await position(), key).toBe(expected);
     }

@@ -2,6 +2,7 @@
 // focused), arrow keys from post to post (tables: up and down; cards: along the reading
 // direction and line by line), Home and End, and the load-more control after the last post.
 // Enter and Space on a post are the views' own (open, expand).
+import './list-keys.css';
 import { boxBelowOrAbove, keyStep, stepIndex } from '../model/key-steps';
 import { isRightToLeft } from './direction';
 import { LOAD_MORE_CLASS } from './table-view';
