@@ -136,6 +136,14 @@ describe('the main window by keyboard', () => {
         const top = cards[0].getBoundingClientRect().top;
         return cards.findIndex((c) => c.getBoundingClientRect().top > top + 1);`);
       expect(perLine).toBeGreaterThanOrEqual(2);
+      // The card right below the second one (a banner cell may take a place in the grid).
+      const below = await app.execute<number>(`
+        const cards = [...document.querySelectorAll('.mc-card:not(.mc-banner)')].map((c) => c.getBoundingClientRect());
+        const from = cards[1];
+        let best = -1;
+        cards.forEach((c, i) => { if (Math.abs(c.left - from.left) < 2 && c.top > from.top + 1 && (best < 0 || c.top < cards[best].top)) best = i; });
+        return best;`);
+      expect(below).toBeGreaterThan(1);
       // The next card in reading order lies to the left in Hebrew, to the right in English.
       const side = await app.execute<number>(`
         const cards = document.querySelectorAll('.mc-card:not(.mc-banner)');
@@ -143,7 +151,7 @@ describe('the main window by keyboard', () => {
       expect(side).toBe(rtl ? -1 : 1);
       await blur();
       const steps: Array<[string, number]> = [
-        ['j', 0], [forward, 1], [forward, 2], [backward, 1], ['ArrowDown', 1 + perLine], ['ArrowUp', 1], ['End', total - 1], ['Home', 0], ['k', 0],
+        ['j', 0], [forward, 1], [forward, 2], [backward, 1], ['ArrowDown', below], ['ArrowUp', 1], ['End', total - 1], ['Home', 0], ['k', 0],
       ];
       for (const [key, expected] of steps) {
         await app.press(key);
