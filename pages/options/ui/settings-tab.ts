@@ -106,7 +106,12 @@ export abstract class SettingsTab {
     const note = this.el_backupNote;
     if (!folder || !note) return;
     Html.clear(note);
-    Html.createT(note, 'p', 'st-backup-place', msg('4020b577_206d_489f_a33d_79c13aba914c', 'Backup saved in {folder}', { folder }));
+    // The path reads left to right inside a sentence of either direction.
+    const [before, after = ''] = msg('4020b577_206d_489f_a33d_79c13aba914c', 'Backup saved in {folder}', { folder: '\u0000' }).split('\u0000');
+    const place = Html.create1(note, 'p', 'st-backup-place');
+    place.append(before);
+    Html.createT(place, 'bdi', 'st-backup-path', folder).dir = 'ltr';
+    place.append(after);
     const open = Html.createT(note, 'button', 'st-btn st-btn-link', msg('06e0d489_d634_4cc5_88e3_853f1dab5e33', 'Open folder'));
     open.type = 'button';
     open.addEventListener('click', () => {
