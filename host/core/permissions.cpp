@@ -9,11 +9,18 @@ namespace vantrell {
 namespace {
 
 // The one permission set, applied to every window ("*").
-constexpr std::array<std::string_view, 38> kPermitted{
+constexpr std::array<std::string_view, 43> kPermitted{
     // host commands
     "fetch_url",
     "download_and_install",
     "greet",
+    // desktop notifications: the user's decision, and showing one once allowed
+    "notifications:decision",
+    "notifications:decide",
+    "notifications:show",
+    // the backup folder in the download folder: where it is, and opening it (nothing else)
+    "backups:folder",
+    "backups:open-folder",
     // channel links handed over by later starts (the main window only)
     "take_handed_links",
     // the pages' key-value storage

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../core/backup_files.h"
 #include "../core/download_names.h"
 
 namespace vantrell {
@@ -31,6 +32,11 @@ std::string askWhereToSave(WebKitWebView* view, const std::string& folder, const
     return chosen;
 }
 
+struct PruneTask {
+    std::string folder;
+    std::string folderName;
+};
+
 }  // namespace
 
 std::string Downloads::downloadFolder() {
@@ -38,6 +44,10 @@ std::string Downloads::downloadFolder() {
     if (override && *override) return override;
     const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     return folder ? folder : g_get_home_dir();
+}
+
+std::string Downloads::backupFolder() const {
+    return downloadFolder() + "/" + m_backupFolderName;
 }
 
 void Downloads::attachToContext(WebKitWebContext* context) {
@@ -52,7 +62,8 @@ void Downloads::onDownloadStarted(WebKitWebContext*, WebKitDownload* download, g
                      nullptr);
 }
 
-gboolean Downloads::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer) {
+gboolean Downloads::onDecideDestination(WebKitDownload* download, gchar* suggested, gpointer self) {
+    auto* downloads = static_cast<Downloads*>(self);
     DownloadName name = decodeDownloadName(suggested ? suggested : "");
     std::string folder = downloadFolder();
     std::string destination = downloadPathInside(folder, name.filename);
@@ -71,6 +82,19 @@ gboolean Downloads::onDecideDestination(WebKitDownload* download, gchar* suggest
     }
     webkit_download_set_allow_overwrite(download, TRUE);
     webkit_download_set_destination(download, destination.c_str());
+    // A finished backup makes room: the backup folder keeps only the newest ones.
+    const std::string& app = downloads->m_backupFolderName;
+    if (!app.empty() && name.filename.size() > app.size() && name.filename.compare(0, app.size() + 1, app + "/") == 0 &&
+        isBackupFileName(name.filename.substr(app.size() + 1), app)) {
+        auto* prune = new PruneTask{downloads->backupFolder(), app};
+        g_signal_connect_data(
+            download, "finished", G_CALLBACK(+[](WebKitDownload*, gpointer data) {
+                auto* task = static_cast<PruneTask*>(data);
+                pruneBackups(task->folder, task->folderName);
+            }),
+            prune, [](gpointer data, GClosure*) { delete static_cast<PruneTask*>(data); },
+            static_cast<GConnectFlags>(0));
+    }
     return TRUE;
 }
 

@@ -15,9 +15,15 @@ public:
     // The folder downloads land in: VANTRELL_DOWNLOAD_DIR, else the user's download folder.
     static std::string downloadFolder();
 
+    // Backups land in the folder `folderName` of the download folder, which keeps the newest ones.
+    void keepBackupsIn(std::string folderName) { m_backupFolderName = std::move(folderName); }
+    std::string backupFolder() const;
+
 private:
     static void onDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer self);
     static gboolean onDecideDestination(WebKitDownload*, gchar* suggested, gpointer self);
+
+    std::string m_backupFolderName;
 };
 
 }  // namespace vantrell

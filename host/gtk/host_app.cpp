@@ -6,6 +6,7 @@
 #include <memory>
 #include <random>
 
+#include "../core/backup_files.h"
 #include "../core/channel_link.h"
 
 #include "../core/assets.h"
@@ -88,6 +89,26 @@ constexpr const char* kWindowStateFile = "window-state.json";
 constexpr const char* kHandedChannelEvent = "open-channel-in-main";
 // How long after the last move or resize the main window's state is written.
 constexpr guint kStateSaveDelayMs = 500;
+// How long a page may take to say whether its window may close; a page that does not answer
+// (busy or broken) must not keep its window open.
+constexpr guint kCloseAnswerMs = 3000;
+// The page's answer: true closes now; false means it asks the user and closes the window itself
+// (window.close()) once the user has chosen.
+constexpr const char* kMayCloseScript =
+    "(() => { const ask = window.__vantrellBeforeClose;"
+    " try { return typeof ask === 'function' ? ask() !== false : true; } catch (e) { return true; } })()";
+
+// One close request from the window manager, waiting for the page's answer.
+struct CloseRequest {
+    GtkWidget* window;  // referenced
+    guint timer = 0;
+    bool settled = false;
+
+    void close() {
+        settled = true;
+        if (!gtk_widget_in_destruction(window)) gtk_widget_destroy(window);
+    }
+};
 
 }  // namespace
 
@@ -106,6 +127,7 @@ HostApp::HostApp(AppConfig config, HostOptions options, std::unique_ptr<StorageS
     registerAppScheme(m_context.get());
     m_bridge = std::make_unique<PageBridge>(*this, m_token, *m_storage);
     m_downloads.attachToContext(m_context.get());
+    m_downloads.keepBackupsIn(backupFolderName(m_config.productName));
     m_notifications = std::make_unique<Notifications>(joinPath(dataDir, "notification-permissions.json"));
     m_notifications->attachToContext(m_context.get());
 
@@ -168,6 +190,7 @@ WebWindow& HostApp::adoptView(const std::string& label, WebKitWebView* view, con
     g_signal_connect(
         window, "destroy",
         G_CALLBACK(+[](GtkWidget* widget, gpointer self) { static_cast<HostApp*>(self)->forgetWindow(widget); }), this);
+    g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), this);
     // window.close() from the page, or the automation session closing a window.
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
                          gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(v)));
@@ -197,6 +220,41 @@ void HostApp::forgetWindow(GtkWidget* window) {
         }
     }
     if (m_windows.empty() && m_anyWindowOpened) gtk_main_quit();
+}
+
+gboolean HostApp::onDeleteEvent(GtkWidget* window, GdkEvent*, gpointer self) {
+    auto* app = static_cast<HostApp*>(self);
+    WebKitWebView* view = nullptr;
+    for (auto& [label, entry] : app->m_windows)
+        if (entry.window == window) view = entry.view;
+    if (!view) return FALSE;
+    auto* request = new CloseRequest{GTK_WIDGET(g_object_ref(window))};
+    request->timer = g_timeout_add(
+        kCloseAnswerMs,
+        +[](gpointer data) -> gboolean {
+            auto* pending = static_cast<CloseRequest*>(data);
+            pending->timer = 0;
+            pending->close();
+            return G_SOURCE_REMOVE;
+        },
+        request);
+    // The answer always comes (an error when the page is gone); it ends the request.
+    webkit_web_view_evaluate_javascript(
+        view, kMayCloseScript, -1, nullptr, nullptr, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* pending = static_cast<CloseRequest*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            bool mayClose = !value || !jsc_value_is_boolean(value) || jsc_value_to_boolean(value);
+            if (value) g_object_unref(value);
+            if (error) g_error_free(error);
+            if (pending->timer) g_source_remove(pending->timer);
+            if (!pending->settled && mayClose) pending->close();
+            g_object_unref(pending->window);
+            delete pending;
+        },
+        request);
+    return TRUE;  // the answer decides
 }
 
 WebWindow* HostApp::findWindow(const std::string& label) {

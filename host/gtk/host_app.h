@@ -59,6 +59,7 @@ public:
     WebWindow* windowOfView(WebKitWebView* view);
     Result<WebWindow*> createWindow(const WindowSpec& spec);
     Downloads& downloads() { return m_downloads; }
+    Notifications& notifications() { return *m_notifications; }
     // Sends a named event with a JSON payload to every window's page.
     void emitToAll(const std::string& event, const std::string& payloadJson);
     // Sends a named event with a JSON payload to one window's page, if that window is open.
@@ -75,6 +76,8 @@ private:
     WebWindow& adoptView(const std::string& label, WebKitWebView* view, const std::string& title, int width,
                          int height);
     void forgetWindow(GtkWidget* window);
+    // Closing a window from the window manager asks its page first (unsaved edits).
+    static gboolean onDeleteEvent(GtkWidget* window, GdkEvent*, gpointer self);
     WebWindow& openMainWindow();
     void passLink(const std::string& link);
     // The main window's size, position and maximised state, kept in the data folder.

@@ -72,13 +72,92 @@ void Notifications::save() const {
 }
 
 void Notifications::remember(const std::string& origin, bool allowed) {
+    forget(origin);
+    (allowed ? m_allowed : m_denied).push_back(origin);
+    save();
+}
+
+void Notifications::forget(const std::string& origin) {
     auto drop = [&](std::vector<std::string>& list) {
         list.erase(std::remove(list.begin(), list.end(), origin), list.end());
     };
     drop(m_allowed);
     drop(m_denied);
-    (allowed ? m_allowed : m_denied).push_back(origin);
     save();
+}
+
+std::string Notifications::appDecision() const {
+    auto has = [](const std::vector<std::string>& list) {
+        return std::find(list.begin(), list.end(), kAppOrigin) != list.end();
+    };
+    if (has(m_allowed)) return "granted";
+    if (has(m_denied)) return "denied";
+    return "default";
+}
+
+namespace {
+
+// One notify-send run for a page: it prints the notification's id once the server has it, then
+// the action's name if the user clicks. Ends (and frees itself) when notify-send's output ends.
+struct NotifyRun {
+    GSubprocess* process;
+    GDataInputStream* output;
+    Notifications::Shown shown;
+    std::function<void()> clicked;
+    bool reported = false;
+
+    void report(Result<bool> outcome) {
+        if (reported) return;
+        reported = true;
+        shown(std::move(outcome));
+    }
+
+    void readNextLine() { g_data_input_stream_read_line_async(output, G_PRIORITY_DEFAULT, nullptr, onLine, this); }
+
+    static void onLine(GObject* source, GAsyncResult* result, gpointer data) {
+        auto* run = static_cast<NotifyRun*>(data);
+        gchar* line = g_data_input_stream_read_line_finish(G_DATA_INPUT_STREAM(source), result, nullptr, nullptr);
+        if (!line) {
+            run->report(Error{"notifications: the desktop did not take the notification"});
+            g_object_unref(run->output);
+            g_object_unref(run->process);
+            delete run;
+            return;
+        }
+        if (!run->reported)
+            run->report(true);  // the first line is the notification's id
+        else if (g_str_has_prefix(line, "default") && run->clicked)
+            run->clicked();
+        g_free(line);
+        run->readNextLine();
+    }
+};
+
+}  // namespace
+
+void Notifications::show(const std::string& title, const std::string& body, Shown shown,
+                         std::function<void()> clicked) {
+    // Title and body are single arguments of an argument vector; no shell reads them.
+    const gchar* argv[] = {"notify-send",
+                           "--app-name",
+                           g_get_application_name(),
+                           "--print-id",
+                           "--action=default=Open",
+                           "--",
+                           title.c_str(),
+                           body.c_str(),
+                           nullptr};
+    GError* error = nullptr;
+    GSubprocess* process = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);
+    if (!process) {
+        std::string message = std::string("notifications: cannot start notify-send: ") + error->message;
+        g_error_free(error);
+        shown(Error{message});
+        return;
+    }
+    auto* output = g_data_input_stream_new(g_subprocess_get_stdout_pipe(process));
+    auto* run = new NotifyRun{process, output, std::move(shown), std::move(clicked)};
+    run->readNextLine();
 }
 
 void Notifications::attachToContext(WebKitWebContext* context) {

@@ -4,8 +4,11 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "../core/result.h"
 
 namespace vantrell {
 
@@ -19,6 +22,17 @@ public:
 
     // Records an answer for an origin such as "app://localhost".
     void remember(const std::string& origin, bool allowed);
+    // Forgets the answer for an origin: it is asked again.
+    void forget(const std::string& origin);
+
+    // The user's answer for the application's own pages: "granted", "denied" or "default" (not
+    // decided yet), as the pages' Notification.permission names them.
+    std::string appDecision() const;
+
+    // Shows a notification on the desktop for the application's pages. `shown` hears once whether
+    // it reached the notification server; `clicked` is called if the user then clicks it.
+    using Shown = std::function<void(Result<bool>)>;
+    void show(const std::string& title, const std::string& body, Shown shown, std::function<void()> clicked);
 
 private:
     void load();

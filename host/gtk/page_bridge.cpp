@@ -117,10 +117,65 @@ PageBridge::PageBridge(HostApp& app, std::string token, StorageService& storage)
     storage.registerCommands(m_commands, [&app](const std::string& event, const Json& payload) {
         app.emitToAll(event, payload.dump(-1, ' ', false, Json::error_handler_t::replace));
     });
+    registerNotificationCommands(app);
+    registerBackupCommands(app);
     // Links given to later starts, kept until the main window asks; other windows get none.
     m_commands.add("take_handed_links", [&app](const Json&, CommandContext& context, Reply reply) {
         if (context.windowLabel != "main") return reply(Json::array());
         reply(Json(app.takeHandedLinks()));
+    });
+}
+
+void PageBridge::registerNotificationCommands(HostApp& app) {
+    m_commands.add("notifications:decision", [&app](const Json&, CommandContext&, Reply reply) {
+        reply(Json(app.notifications().appDecision()));
+    });
+    // The user's answer to the application's own question, kept with the web view's answers;
+    // null makes it undecided again.
+    m_commands.add("notifications:decide", [&app](const Json& args, CommandContext&, Reply reply) {
+        auto allowed = args.find("allowed");
+        if (allowed == args.end() || !(allowed->is_boolean() || allowed->is_null()))
+            return reply(Error{"notifications:decide: `allowed` must be true, false or null"});
+        if (allowed->is_null())
+            app.notifications().forget(kAppOrigin);
+        else
+            app.notifications().remember(kAppOrigin, allowed->get<bool>());
+        reply(Json(app.notifications().appDecision()));
+    });
+    // Shows one notification; only once the user allowed them. A click is told to the calling
+    // window as the event "notification-clicked" with the page's `tag`.
+    m_commands.add("notifications:show", [&app](const Json& args, CommandContext& context, Reply reply) {
+        if (app.notifications().appDecision() != "granted")
+            return reply(Error{"notifications: the user has not allowed notifications"});
+        auto title = requireString(args, "notifications:show", "title");
+        if (!title) return reply(title.error());
+        std::string body = args.contains("body") && args["body"].is_string() ? args["body"].get<std::string>() : "";
+        std::string tag = args.contains("tag") && args["tag"].is_string() ? args["tag"].get<std::string>() : "";
+        std::string label = context.windowLabel;
+        app.notifications().show(
+            title.value(), body,
+            [reply](Result<bool> shown) {
+                if (!shown) return reply(shown.error());
+                reply(Json(true));
+            },
+            [&app, label, tag]() {
+                app.emitTo(label, "notification-clicked", Json{{"tag", tag}}.dump());
+            });
+    });
+}
+
+void PageBridge::registerBackupCommands(HostApp& app) {
+    // Where backups land; the pages show it after each save.
+    m_commands.add("backups:folder",
+                   [&app](const Json&, CommandContext&, Reply reply) { reply(Json(app.downloads().backupFolder())); });
+    // Opens the backup folder itself, never a path a page names.
+    m_commands.add("backups:open-folder", [&app](const Json&, CommandContext&, Reply reply) {
+        std::string folder = app.downloads().backupFolder();
+        g_mkdir_with_parents(folder.c_str(), 0755);
+        openWithDefaultHandler(folder, [reply](Result<bool> outcome) {
+            if (!outcome) return reply(outcome.error());
+            reply(Json(nullptr));
+        });
     });
 }
 

@@ -26,6 +26,8 @@ public:
 
 private:
     void handleShellOperation(const std::string& label, const std::string& op, const Json& args, Reply reply);
+    void registerNotificationCommands(HostApp& app);
+    void registerBackupCommands(HostApp& app);
 
     HostApp& m_app;
     std::string m_token;

@@ -10,6 +10,7 @@ import { importCollectionText } from '../common/services/collection-files';
 import { Locale } from '../common/base/locale';
 import { loadSettingsAndCatalogue } from '../common/services/page-start';
 import { importDialogs } from '../common/ui/import-dialogs';
+import { followLanguage, restorePlace } from '../common/ui/page-reload';
 import { Theme } from '../common/ui/theme';
 import { TopicEditorOverlay } from '../common/ui/topic-editor-overlay';
 import { Settings } from '../common/services/settings';
@@ -29,7 +30,10 @@ async function start(): Promise<void> {
   }
   const controller = new MainController(settings);
   controller.expose();
+  // A language saved in the settings window applies here at once: the page starts again.
+  followLanguage(settings, settings.locale);
   await controller.ready;
+  restorePlace();
   // Links handed over by other windows and starts open once the window listens for them.
   void receiveHandedChannelLinks();
   exposeForAutomation({

@@ -3,11 +3,13 @@
 import '../common/ui/bridge-install';
 import './options.css';
 import { exposeForAutomation } from '../common/base/automation';
+import { useScriptCipher } from '../common/model/cipher';
 import { handChannelLinksToMainWindow } from '../common/services/bridge/channel-handover';
 import { loadSettingsAndCatalogue } from '../common/services/page-start';
 import { Settings } from '../common/services/settings';
 import { Html } from '../common/ui/html';
 import { importDialogs } from '../common/ui/import-dialogs';
+import { followLanguage, restorePlace } from '../common/ui/page-reload';
 import { SettingsApp } from './ui/settings-app';
 
 async function start(): Promise<void> {
@@ -15,8 +17,10 @@ async function start(): Promise<void> {
   const settings = await loadSettingsAndCatalogue(importDialogs);
   const root = Html.find<HTMLElement>('.app') ?? document.body;
   const app = new SettingsApp(settings, root);
+  followLanguage(settings, settings.locale);
   await app.tabs.ready;
-  exposeForAutomation({ settings, Settings, app, ready: true });
+  restorePlace();
+  exposeForAutomation({ settings, Settings, app, useScriptCipher, ready: true });
 }
 
 Html.ready(() => void start());

@@ -118,14 +118,13 @@ describe('settings window', () => {
     await toOptions();
     await app.click('[data-tab="display"]');
     await choose(app, '#tab-display select', 'dark');
+    await app.execute('window.__staying = true');
     await app.click('#tab-display .st-btn-backup');
     await app.waitFor(`return document.documentElement.dataset.theme === 'dark'`);
-    await app.execute('window.__leaving = true');
-    const dialog = await dismissMessage(app);
-    expect(dialog.text).toBe('✅ Saved successfully! Display settings changed! Please refresh the pages to apply changes.');
-    // Dismissing reloads the settings page, which keeps the saved theme.
-    await app.waitFor(`return !window.__leaving && ${hooks}?.ready`);
-    expect(await app.execute(`return document.documentElement.dataset.theme`)).toBe('dark');
+    // The theme applies at once: the button confirms the save, with no dialog and no reload.
+    await app.waitFor(`return document.querySelector('#tab-display .st-btn-backup').disabled`);
+    expect(await app.execute(visible('[id^="global-al-overlay"] .al-wrapper'))).toBe(false);
+    expect(await app.execute('return window.__staying === true')).toBe(true);
 
     await toMain();
     expect(await app.waitFor(`return document.documentElement.dataset.theme === 'dark'`)).toBe(true);
@@ -380,26 +379,29 @@ describe('settings window', () => {
     expect(app.openedUrls().slice(opened)).toEqual(['https://example.org/help']);
   });
 
-  it('a language chosen and saved asks for a refresh once; both windows start again in it', async () => {
+  it('a language chosen and saved applies at once: both windows start again in it, without a dialog', async () => {
+    await toMain();
+    await app.execute('window.__before = true');
     await toOptions();
     await openPage(app, 'options/options.html#display');
     await choose(app, '#tab-display select:has(option[value="he"])', 'he');
-    await app.click('#tab-display .st-btn-backup');
     await app.execute('window.__leaving = true');
-    expect((await dismissMessage(app)).text).toBe('✅ Saved successfully! Display settings changed! Please refresh the pages to apply changes.');
+    await app.click('#tab-display .st-btn-backup');
     await app.waitFor(`return !window.__leaving && ${hooks}?.ready`);
+    expect(await app.currentUrl()).toBe('app://localhost/options/options.html#display');
     expect(await app.execute('return [document.body.className, document.title]')).toEqual(['lang-he', 'Vantrell - לוח בקרה']);
     // Saving again changes no display setting: the button confirms, no dialog.
     await app.click('#tab-display .st-btn-backup');
     await app.waitFor(`return document.querySelector('#tab-display .st-btn-backup').disabled`);
     expect(await app.execute(visible('[id^="global-al-overlay"] .al-wrapper'))).toBe(false);
 
+    // The main window started its page again by itself.
     await toMain();
-    await app.waitFor(`return ${hooks}.settings.locale === 'he'`);
-    await openPage(app, 'index.html');
-    expect(await app.execute('return document.body.className')).toContain('lang-he');
+    await app.waitFor(`return !window.__before && ${hooks}?.ready && document.body.className.includes('lang-he')`);
     await app.run(`const s = ${hooks}.settings; s.locale = 'xx'; await s.save(); return true;`);
+    await app.waitFor(`return ${hooks}?.ready && document.body.className.includes('lang-xx')`, 15000);
     await toOptions();
+    await app.waitFor(`return ${hooks}?.ready && document.body.className.includes('lang-xx')`, 15000);
   });
 
   it('shows the settings window in each theme', async () => {

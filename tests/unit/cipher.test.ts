@@ -25,6 +25,14 @@ function opensslFixed(text: string): string {
   return base64.replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
 }
 
+/** The fixed-key scheme over raw bytes, for plaintexts that are not UTF-8. */
+function opensslFixedBytes(bytes: Buffer): string {
+  const { passphrases, ivPrefix, ivSuffix } = appConfig();
+  const key = createHash('sha256').update(passphrases[3]).digest('hex');
+  const iv = createHash('md5').update(ivPrefix + passphrases[3] + ivSuffix).digest('hex');
+  return openssl(['enc', '-e', '-aes-256-cbc', '-K', key, '-iv', iv, '-a', '-A'], bytes).toString().replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+
 /** Console lines the Logger wrote at `level`, as their texts after mark and timestamp. */
 function loggedTexts(spy: { mock: { calls: unknown[][] } }): string[] {
   return spy.mock.calls.map((call) => String(call[0]).replace(/^\S+ \[\s*\d+\] /, ''));
@@ -160,6 +168,46 @@ describe('fixed-key scheme', () => {
     Logger._setDebugForTests(true);
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     expect(Cipher.enc3('\uDC00')).toBeNull();
+    expect(loggedTexts(errors)).toEqual(['enc3 error:']);
+  });
+});
+
+describe('fixed-key scheme through the platform cipher', () => {
+  // A topic list of the largest size a user may keep is about 120 KB of JSON.
+  const large = JSON.stringify(Array.from({ length: 1000 }, (_, i) => ({ name: `ערוץ ${i}`, url: `https://t.me/channel_${i}` })), null, 2);
+
+  it.each([...texts, ['a 1,000-channel topic list', large]])('enc3Async of %s is byte for byte openssl and enc3; dec3Async reverses it', async (_name, text) => {
+    const sealed = (await Cipher.enc3Async(text))!;
+    expect(sealed).toBe(opensslFixed(text));
+    expect(sealed).toBe(Cipher.enc3(text));
+    expect(await Cipher.dec3Async(sealed)).toBe(text);
+    expect(await Cipher.dec3Async(opensslFixed(text))).toBe(text);
+  });
+
+  it('maps the empty text to the empty text and follows a changed passphrase', async () => {
+    expect([await Cipher.enc3Async(''), await Cipher.dec3Async('')]).toEqual(['', '']);
+    overrideConfig({ passphrases: ['a', 'b', 'Another26CharacterPassword', 'Another26CharacterPassword'] });
+    expect(await Cipher.enc3Async('tt=l_News')).toBe(opensslFixed('tt=l_News'));
+  });
+
+  it.each([
+    ['not Base64', 'not*base64'],
+    ['one character too many', Cipher.enc3('text') + 'A'],
+    ['a damaged cipher text', opensslFixed('x').replace(/^./, (c) => (c === 'A' ? 'B' : 'A'))],
+    ['a plaintext that is not UTF-8', opensslFixedBytes(Buffer.from([0x7b, 0xff, 0xfe, 0x7d]))],
+    ['a long plaintext that is not UTF-8', opensslFixedBytes(Buffer.concat([Buffer.from(large), Buffer.from([0xff])]))],
+    ['a long cipher text with a damaged end', opensslFixed(large).slice(0, -6) + 'AAAAAA'],
+  ])('dec3Async of %s gives null and logs "dec3 error:"', async (_name, input) => {
+    Logger._setDebugForTests(true);
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(await Cipher.dec3Async(input)).toBeNull();
+    expect(loggedTexts(errors)).toEqual(['dec3 error:']);
+  });
+
+  it('enc3Async of a lone surrogate gives null and logs "enc3 error:"', async () => {
+    Logger._setDebugForTests(true);
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(await Cipher.enc3Async('\uDC00')).toBeNull();
     expect(loggedTexts(errors)).toEqual(['enc3 error:']);
   });
 });

@@ -5,6 +5,9 @@
 //   from EVP_BytesToKey (MD5, one iteration). A fresh salt per message.
 // - Fixed-key (enc3/dec3, slot 3): key SHA-256(passphrase), IV MD5(prefix + passphrase + suffix),
 //   unpadded URL-safe Base64 of the cipher text alone. Deterministic: equal texts give equal output.
+//   enc3Async/dec3Async give the same bytes through the platform's AES (WebCrypto), which is
+//   many times faster on large values (the topic list, a backup); the synchronous pair stays for
+//   the short texts whose callers cannot wait (topic hashes, cache names).
 // - Tagged envelope (encJ1/decJ1): "TABG" + salted slot-1 cipher text of a JSON document.
 //
 // Nothing here throws (except an error callback the caller chose to raise from); failures are
@@ -50,6 +53,29 @@ interface FixedKey {
 }
 // enc3/dec3 run for every stored value; the key pair is derived once per passphrase and affixes.
 const fixedKeys = new Map<string, FixedKey>();
+// The same key imported into the platform's cipher, once per derived key pair.
+const platformKeys = new WeakMap<FixedKey, Promise<CryptoKey>>();
+let scriptCipherOnly = false;
+
+/**
+ * Below this many characters the script cipher is quicker than a round trip to the platform's,
+ * and answers without waiting for another task.
+ */
+const PLATFORM_FROM_LENGTH = 4096;
+
+/** The platform's cipher for a text of `length`, or null where the script cipher serves. */
+function platformCipher(length: number): SubtleCrypto | null {
+  if (scriptCipherOnly || length < PLATFORM_FROM_LENGTH) return null;
+  return globalThis.crypto?.subtle ?? null;
+}
+
+/**
+ * Makes the asynchronous enc3/dec3 use the script cipher as the synchronous pair does: for
+ * measuring one against the other, and what a page without WebCrypto gets anyway.
+ */
+export function useScriptCipher(on: boolean): void {
+  scriptCipherOnly = on;
+}
 
 export class Cipher {
   static enc1(text: string): string | null {
@@ -87,6 +113,38 @@ export class Cipher {
       while (base64.length % 4 !== 0) base64 += '=';
       const { key, iv } = Cipher._fixedKey();
       return decoder.decode(cbc(key, iv).decrypt(fromBase64(base64)));
+    } catch (error) {
+      Logger.error('dec3 error:', error);
+      return null;
+    }
+  }
+
+  /** enc3 through the platform's cipher: the same text, without holding the page for a large value. */
+  static async enc3Async(text: string): Promise<string | null> {
+    const subtle = platformCipher(text.length);
+    if (!subtle) return Cipher.enc3(text);
+    try {
+      const fixed = Cipher._fixedKey();
+      const key = await Cipher._platformKey(subtle, fixed);
+      const sealed = await subtle.encrypt({ name: 'AES-CBC', iv: buffer(fixed.iv) }, key, buffer(utf8Bytes(text)));
+      return toBase64(new Uint8Array(sealed)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+    } catch (error) {
+      Logger.error('enc3 error:', error);
+      return null;
+    }
+  }
+
+  /** dec3 through the platform's cipher; null where dec3 gives null. */
+  static async dec3Async(text: string): Promise<string | null> {
+    const subtle = platformCipher(text.length);
+    if (!subtle) return Cipher.dec3(text);
+    try {
+      let base64 = text.replace(/-/g, '+').replace(/_/g, '/');
+      while (base64.length % 4 !== 0) base64 += '=';
+      const fixed = Cipher._fixedKey();
+      const key = await Cipher._platformKey(subtle, fixed);
+      const plain = await subtle.decrypt({ name: 'AES-CBC', iv: buffer(fixed.iv) }, key, buffer(fromBase64(base64)));
+      return decoder.decode(plain);
     } catch (error) {
       Logger.error('dec3 error:', error);
       return null;
@@ -164,6 +222,17 @@ export class Cipher {
     }
   }
 
+  private static _platformKey(subtle: SubtleCrypto, fixed: FixedKey): Promise<CryptoKey> {
+    let key = platformKeys.get(fixed);
+    if (!key) {
+      key = Promise.resolve(subtle.importKey('raw', buffer(fixed.key), { name: 'AES-CBC' }, false, ['encrypt', 'decrypt']));
+      // A refused import is not kept: the next call tries again.
+      key.catch(() => platformKeys.delete(fixed));
+      platformKeys.set(fixed, key);
+    }
+    return key;
+  }
+
   private static _fixedKey(): FixedKey {
     const { passphrases, ivPrefix, ivSuffix } = appConfig();
     const passphrase = passphrases[3];
@@ -196,6 +265,11 @@ function utf8Bytes(text: string): Uint8Array {
   if (typeof text !== 'string') throw new TypeError('not a text');
   if (LONE_SURROGATE.test(text)) throw new Error('text holds a lone surrogate');
   return encoder.encode(text);
+}
+
+/** The bytes as WebCrypto takes them; every array here is over a plain ArrayBuffer. */
+function buffer(bytes: Uint8Array): Uint8Array<ArrayBuffer> {
+  return bytes as Uint8Array<ArrayBuffer>;
 }
 
 function concat(...parts: Uint8Array[]): Uint8Array {

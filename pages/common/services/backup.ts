@@ -6,7 +6,7 @@ import { AppName } from '../base/locale';
 import { Logger } from '../base/logger';
 import { Cipher } from '../model/cipher';
 import type { ImportReport } from '../model/import-report';
-import { decodeValue, encodeValue } from '../model/stored-value';
+import { decodeValue, encodeValueAsync } from '../model/stored-value';
 import { Topic } from '../model/topic';
 import { type ImportDialogs, TopicMerger } from '../model/topic-merger';
 import { download } from './bridge/downloads';
@@ -66,18 +66,19 @@ export function backupFileName(now: Date = new Date()): string {
 }
 
 /** The backup file's text for the settings as they are in memory; null when encryption fails. */
-export function backupText(settings: BackupTarget): string | null {
+export async function backupText(settings: BackupTarget): Promise<string | null> {
+  // Every value is read before the first wait, so the backup is of one moment.
+  const encoded = BACKUP_FIELDS.map(([, field]) =>
+    encodeValueAsync(field === 'localTopics' ? settings.localTopics.map((topic) => topic.asJson()) : settings[field]));
+  const texts = await Promise.all(encoded);
   const backup: Record<string, string> = { type: BACKUP_TYPE };
-  for (const [key, field] of BACKUP_FIELDS) {
-    const value = field === 'localTopics' ? settings.localTopics.map((topic) => topic.asJson()) : settings[field];
-    backup[key] = encodeValue(value);
-  }
-  return Cipher.enc3(JSON.stringify(backup, null, 2));
+  BACKUP_FIELDS.forEach(([key], i) => (backup[key] = texts[i]!));
+  return Cipher.enc3Async(JSON.stringify(backup, null, 2));
 }
 
 /** Builds a backup of the settings and downloads it without a save dialog; false when that fails. */
 export async function backupData(settings: BackupTarget): Promise<boolean> {
-  const text = backupText(settings);
+  const text = await backupText(settings);
   if (text === null) return false;
   return downloadDatFile(text, backupFileName(), false);
 }

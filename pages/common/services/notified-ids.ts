@@ -32,3 +32,22 @@ export async function storeNotifiedIds(storage: KeyValueStorage, ids: readonly s
   }
   return fresh;
 }
+
+/**
+ * Takes ids out of the store again: alerts that could not be shown, so that they count as new the
+ * next time. False when the store could not be written.
+ */
+export async function forgetNotifiedIds(storage: KeyValueStorage, ids: readonly string[]): Promise<boolean> {
+  const dropped = new Set(ids);
+  if (dropped.size === 0) return true;
+  try {
+    const stored = (await storage.get([NOTIFIED_KEY]))[NOTIFIED_KEY];
+    if (!Array.isArray(stored)) return true;
+    const kept = stored.filter((id) => !dropped.has(id as string));
+    if (kept.length !== stored.length) await storage.set({ [NOTIFIED_KEY]: kept });
+    return true;
+  } catch (error) {
+    Logger.warn('Failed to take notified IDs back.', error);
+    return false;
+  }
+}

@@ -9,7 +9,7 @@ import type { ChannelEntry } from '../model/channel';
 import { Cipher } from '../model/cipher';
 import { sourceChannels } from '../model/data-payloads';
 import type { ImportReport } from '../model/import-report';
-import { decodeValue, encodeValue } from '../model/stored-value';
+import { decodeValueAsync, encodeValueAsync } from '../model/stored-value';
 import { MAX_PER_GROUP, SideMode, TableMode, Topic } from '../model/topic';
 import { type ImportDialogs, TopicMerger } from '../model/topic-merger';
 import { backupData as makeBackup, restoreData as restoreBackup } from './backup';
@@ -166,7 +166,8 @@ export class Settings implements StoredValues {
   private async _load(trackChanges: boolean, writesBefore: number): Promise<boolean> {
     const stored = await this._storage.get(SETTING_KEYS.map((setting) => setting.key));
     const values: Record<string, unknown> = {};
-    for (const { key, field, fallback } of SETTING_KEYS) values[field] = decodeValue(stored[key], fallback);
+    const decoded = await Promise.all(SETTING_KEYS.map(({ key, fallback }) => decodeValueAsync(stored[key], fallback)));
+    SETTING_KEYS.forEach(({ field }, i) => (values[field] = decoded[i]));
     values.localTopics = await Topic.fromJsonArr(values.localTopics, false);
     const applied = this._writeCount === writesBefore;
     if (applied) {
@@ -182,8 +183,7 @@ export class Settings implements StoredValues {
 
   /** Writes all fourteen settings, as they are in memory now, in one storage write. */
   save(): Promise<void> {
-    const items = this._storedItems();
-    return this._enqueueWrite(items, () => this._storage.set(items));
+    return this._enqueueWrite(this._storedItems(), (items) => this._storage.set(items));
   }
 
   /**
@@ -191,9 +191,8 @@ export class Settings implements StoredValues {
    * settings are never left half-written. The failure is raised again.
    */
   saveAtomic(): Promise<void> {
-    const items = this._storedItems();
-    const keys = Object.keys(items);
-    return this._enqueueWrite(items, async () => {
+    return this._enqueueWrite(this._storedItems(), async (items) => {
+      const keys = Object.keys(items);
       const before = await this._storage.get(keys);
       try {
         await this._storage.set(items);
@@ -212,8 +211,8 @@ export class Settings implements StoredValues {
 
   saveLocalTopics(topics: Topic[]): Promise<void> {
     this.localTopics = topics;
-    const items = { [TOPICS_KEY]: encodeValue(this._storedForm('localTopics')) };
-    return this._enqueueWrite(items, () => this._storage.set(items));
+    const items = encodeValueAsync(this._storedForm('localTopics')).then((topicList) => ({ [TOPICS_KEY]: topicList }));
+    return this._enqueueWrite(items, (ready) => this._storage.set(ready));
   }
 
   loadLocalTopics(): Topic[] {
@@ -232,10 +231,11 @@ export class Settings implements StoredValues {
     return field === 'localTopics' ? this.localTopics.map((topic) => topic.asJson()) : this[field];
   }
 
-  private _storedItems(): Record<string, string> {
-    const items: Record<string, string> = {};
-    for (const { key, field } of SETTING_KEYS) items[key] = encodeValue(this._storedForm(field));
-    return items;
+  /** The fourteen settings as stored, read from memory now and encrypted by the platform's cipher. */
+  private async _storedItems(): Promise<Record<string, string>> {
+    const encoded = SETTING_KEYS.map(({ field }) => encodeValueAsync(this._storedForm(field)));
+    const texts = await Promise.all(encoded);
+    return Object.fromEntries(SETTING_KEYS.map(({ key }, i) => [key, texts[i]!]));
   }
 
   private _enqueue<T>(task: () => Promise<T>): Promise<T> {
@@ -244,19 +244,30 @@ export class Settings implements StoredValues {
     return run;
   }
 
-  /** Queues a write of `items`, remembering them so their change notifications are known as ours. */
-  private async _enqueueWrite(items: Record<string, unknown>, write: () => Promise<unknown>): Promise<void> {
+  /**
+   * Queues a write of `encoded` (the items, still being encrypted), remembering them so their change
+   * notifications are known as ours. The write keeps its place in the queue from this call on.
+   */
+  private async _enqueueWrite<I extends Record<string, unknown>>(
+    encoded: Promise<I>,
+    write: (items: I) => Promise<unknown>,
+  ): Promise<void> {
     this._writeCount++;
-    for (const [key, value] of Object.entries(items)) {
-      const pending = this._ownWrites.get(key) ?? [];
-      pending.push(value);
-      // A storage that never notifies must not grow this without end.
-      if (pending.length > OWN_WRITES_KEPT) pending.shift();
-      this._ownWrites.set(key, pending);
-    }
+    let items: I | null = null;
     try {
-      await this._enqueue(write);
+      await this._enqueue(async () => {
+        items = await encoded;
+        for (const [key, value] of Object.entries(items)) {
+          const pending = this._ownWrites.get(key) ?? [];
+          pending.push(value);
+          // A storage that never notifies must not grow this without end.
+          if (pending.length > OWN_WRITES_KEPT) pending.shift();
+          this._ownWrites.set(key, pending);
+        }
+        await write(items);
+      });
     } catch (error) {
+      if (items === null) throw error;
       for (const [key, value] of Object.entries(items)) {
         const pending = this._ownWrites.get(key);
         const index = pending ? pending.lastIndexOf(value) : -1;
@@ -403,7 +414,7 @@ export class Settings implements StoredValues {
 
   async setCache(name: string, value: unknown, lifetimeMs: number): Promise<void> {
     try {
-      await this._storage.set({ [cacheKey(name)]: encodeValue({ val: value, exp: Date.now() + lifetimeMs }) });
+      await this._storage.set({ [cacheKey(name)]: await encodeValueAsync({ val: value, exp: Date.now() + lifetimeMs }) });
     } catch (error) {
       Logger.warn('setCache for key: ' + name, error);
     }
@@ -413,7 +424,7 @@ export class Settings implements StoredValues {
   async getCache(name: string): Promise<unknown> {
     try {
       const key = cacheKey(name);
-      const entry = decodeValue((await this._storage.get([key]))[key], () => null) as {
+      const entry = (await decodeValueAsync((await this._storage.get([key]))[key], () => null)) as {
         val?: unknown;
         exp?: unknown;
       } | null;

@@ -79,6 +79,58 @@ export class Alert {
     });
   }
 
+  /**
+   * A question with several answers, one button each (in the order given; the first has the
+   * focus). Escape, from anywhere in the page, answers `escapeValue`.
+   */
+  static choose<T>(text: string, title: string, choices: readonly Choice<T>[], escapeValue: T): Promise<T> {
+    const pool = Alert._confirmPool;
+    const overlay = pool.get();
+    overlay.clear();
+
+    const wrapper = Html.create1(null, 'div', 'al-wrapper');
+    const heading = Html.createT(wrapper, 'h3', 'al-title', title);
+    heading.id = `${overlay.root.id}-title`;
+    overlay.root.querySelector('[role="dialog"]')?.setAttribute('aria-labelledby', heading.id);
+    Html.createT(wrapper, 'p', 'al-text al-text-pre', text);
+    const bar = Html.create1(wrapper, 'div', 'al-action-bar');
+
+    return new Promise<T>((resolve) => {
+      let answered = false;
+      const answer = (value: T): void => {
+        if (answered) return;
+        answered = true;
+        document.removeEventListener('keydown', onKey, true);
+        pool.release();
+        resolve(value);
+      };
+      const onKey = (event: KeyboardEvent): void => {
+        if (event.key !== 'Escape') return;
+        event.preventDefault();
+        event.stopPropagation();
+        answer(escapeValue);
+        overlay.close();
+      };
+      const buttons = choices.map((choice) => {
+        const button = Html.createT(bar, 'button', `al-btn al-btn-${choice.kind ?? 'secondary'}`, choice.label);
+        button.type = 'button';
+        button.addEventListener('click', () => {
+          answer(choice.value);
+          overlay.close();
+        });
+        return button;
+      });
+      overlay.onClose = () => {
+        answer(escapeValue);
+        overlay.onClose = null;
+      };
+      document.addEventListener('keydown', onKey, true);
+      overlay.append(wrapper);
+      overlay.open();
+      buttons[0]?.focus();
+    });
+  }
+
   private static _notice(pool: OverlayPool, parts: NoticeParts): void {
     const overlay = pool.get();
     overlay.clear();
@@ -114,6 +166,13 @@ export class Alert {
     overlay.open();
     okBtn.focus();
   }
+}
+
+/** One answer of `Alert.choose`: its button text, what it yields and how the button looks. */
+export interface Choice<T> {
+  label: string;
+  value: T;
+  kind?: 'primary' | 'secondary' | 'danger';
 }
 
 interface NoticeParts {

@@ -2,9 +2,10 @@
 // message dialog for the router's failures. Both start files import this module first; installing
 // twice changes nothing.
 import { Alert } from './alert';
+import { askAboutNotifications } from './notification-question';
 import { exposeForAutomation } from '../base/automation';
 import { download } from '../services/bridge/downloads';
-import { sendMessage } from '../services/bridge/messages';
+import { sendMessage, useNotificationQuestion } from '../services/bridge/messages';
 import { fetchRemote } from '../services/bridge/page-fetch';
 import { openUrlInHost, useRouteFailureNotice } from '../services/bridge/router';
 import { storage } from '../services/bridge/storage';
@@ -29,6 +30,7 @@ export function installBridge(): void {
   marked[INSTALLED] = true;
   window.open = routedOpen(window.open);
   useRouteFailureNotice((text) => Alert.show(text));
+  useNotificationQuestion(askAboutNotifications);
   exposeForAutomation({ Alert, storage, sendMessage, fetchRemote, download, openUrlInHost });
 }
 

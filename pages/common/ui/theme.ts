@@ -20,6 +20,7 @@ const DARK_QUERY = '(prefers-color-scheme: dark)';
 
 /** The stored theme setting; a change of it alone does not reload the settings, so the theme follows it itself. */
 const THEME_KEY = 'ss_0014';
+const FONT_SIZE_KEY = 'ss_0015';
 
 /**
  * The shortcuts by physical key, so they work whatever the keyboard layout: under the Hebrew
@@ -162,6 +163,11 @@ export class Theme {
     else this._root.setAttribute('data-theme', shown);
   }
 
+  /** Applies a font size stored elsewhere (the other window's save), as the shortcuts apply theirs. */
+  applyFontSize(size: number): void {
+    if (Number.isFinite(size) && size > 0) this._setFontSize(size);
+  }
+
   private _setFontSize(size: number): void {
     this._root.style.fontSize = `${size}px`;
   }
@@ -197,7 +203,16 @@ function saveQuietly(settings: ThemeSettings): void {
  */
 function followStoredTheme(settings: ThemeSettings, theme: Theme, onStored: () => void): void {
   currentStorage().onChanged.addListener((changes, area) => {
-    if (area !== 'local' || !changes || !(THEME_KEY in changes)) return;
+    if (area !== 'local' || !changes) return;
+    if (FONT_SIZE_KEY in changes) {
+      // A saved font size applies at once, in this window as in the one that saved it.
+      const size = decodeValue(changes[FONT_SIZE_KEY]?.newValue, () => null);
+      if (typeof size === 'number' && size > 0) {
+        settings.fontSize = size;
+        theme.applyFontSize(size);
+      }
+    }
+    if (!(THEME_KEY in changes)) return;
     const stored = decodeValue(changes[THEME_KEY]?.newValue, () => null);
     if (typeof stored !== 'string' || stored === theme.theme) return;
     // This window's own save of a theme chosen here is no news to report.

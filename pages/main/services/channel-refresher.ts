@@ -100,28 +100,43 @@ export class ChannelRefresher {
     const fresh = newIds.map((id) => byId.get(String(id))).filter((post): post is Post => post !== undefined);
     if (fresh.length === 0) return;
 
+    // An alert that could not be shown (not allowed, or the desktop did not take it) is taken out
+    // of the store again, so it is not counted as notified.
+    const idOf = new Map([...byId].map(([id, post]) => [post, id]));
+    let unshown: Post[];
     if (fresh.length > GROUP_ABOVE) {
-      await this._notify(
+      const shown = await this._notify(
         msg('f9b0609d_ac4f_4766_a2c2_2c15e489cb55', '{AppName} Alerts', { AppName }),
         msg('85e3468a_3928_4b70_b3cb_e4dbd8c30497', 'You have {count} new messages matching your search!', { count: fresh.length }),
         'grouped_alert_' + now,
       );
-      return;
+      unshown = shown ? [] : fresh;
+    } else {
+      unshown = [];
+      for (const post of fresh) {
+        const shown = await this._notify(
+          post.chName || msg('c9a8b7c6_d5e4_4321_8b7a_6c5d4e3f2a10', '{AppName} Alert', { AppName }),
+          post.displayTitle || msg('d0b1c2d3_e4f5_4678_9a8b_7c6d5e4f3a21', 'New message matches your search'),
+          post.url,
+        );
+        if (!shown) unshown.push(post);
+      }
     }
-    for (const post of fresh) {
-      await this._notify(
-        post.chName || msg('c9a8b7c6_d5e4_4321_8b7a_6c5d4e3f2a10', '{AppName} Alert', { AppName }),
-        post.displayTitle || msg('d0b1c2d3_e4f5_4678_9a8b_7c6d5e4f3a21', 'New message matches your search'),
-        post.url,
-      );
+    if (unshown.length === 0) return;
+    try {
+      await this._send({ action: 'forgetNotified', ids: unshown.map((post) => idOf.get(post)) });
+    } catch (error) {
+      Logger.warn('forgetNotified failed:', error);
     }
   }
 
-  private async _notify(title: string, message: string, url: string): Promise<void> {
+  /** False when the notification was not shown; an answer without `success` counts as shown. */
+  private async _notify(title: string, message: string, url: string): Promise<boolean> {
     try {
-      await this._send({ action: 'showNotify', title, message, url });
+      return (await this._send({ action: 'showNotify', title, message, url }))?.success !== false;
     } catch (error) {
       Logger.warn('showNotify failed:', error);
+      return false;
     }
   }
 }

@@ -1,9 +1,10 @@
-// The Display tab: theme, font size, language, fallback pictures and date format. A save that
-// changed the language, theme or font size asks for a refresh and then reloads this page.
+// The Display tab: theme, font size, language, fallback pictures and date format. A saved theme
+// and font size apply at once in both windows; a saved language makes both windows start their
+// pages again in it.
 import { msg } from '../../common/base/locale';
 import type { FallbackImage } from '../../common/services/settings';
-import { Alert } from '../../common/ui/alert';
 import { Html } from '../../common/ui/html';
+import { DISPLAY_FIELDS } from '../model/saved-values';
 import { SettingsTab } from './settings-tab';
 
 export class DisplayTab extends SettingsTab {
@@ -12,6 +13,7 @@ export class DisplayTab extends SettingsTab {
   tabInitialFontSize = 0;
   el_theme: HTMLSelectElement | null = null;
   el_fontSize: HTMLInputElement | null = null;
+  override readonly editedFields = DISPLAY_FIELDS;
 
   override render(): void {
     this._remember();
@@ -44,20 +46,11 @@ export class DisplayTab extends SettingsTab {
     });
   }
 
-  /** After a save: a changed language, theme or font size asks for a refresh, else the usual confirmation. */
+  /** After a save: a changed language restarts the page (see followLanguage), else the usual confirmation. */
   override onAfterSave(button: HTMLButtonElement): void {
-    const s = this.settings;
-    const changed = (s.locale || 'he') !== this.tabInitialLocale || (s.theme || 'light') !== this.tabInitialTheme || (s.fontSize || 16) !== this.tabInitialFontSize;
-    if (!changed) {
-      super.onAfterSave(button);
-      return;
-    }
+    const languageChanged = (this.settings.locale || 'he') !== this.tabInitialLocale;
     this._remember();
-    Alert.show(
-      msg('f264f7fe_f7b0_4598_a3e6_35d8cc80ab77', '✅ Saved successfully! Display settings changed! Please refresh the pages to apply changes.'),
-      undefined,
-      () => location.reload(),
-    );
+    if (!languageChanged) super.onAfterSave(button);
   }
 
   /**

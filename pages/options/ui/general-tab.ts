@@ -1,11 +1,16 @@
 // The Main tab: the global topic settings and the three word lists.
 import { msg } from '../../common/base/locale';
+import { Logger } from '../../common/base/logger';
+import { decideNotifications, type NotificationDecision, notificationDecision } from '../../common/services/host/notifications';
 import { Html } from '../../common/ui/html';
+import { GENERAL_FIELDS } from '../model/saved-values';
 import { SettingsTab } from './settings-tab';
 
 const asInteger = (value: string): number => Number.parseInt(value, 10);
 
 export class GeneralTab extends SettingsTab {
+  override readonly editedFields = GENERAL_FIELDS;
+
   protected renderBody(main: HTMLElement): void {
     const s = this.settings;
     const section = Html.create1(main, 'div', 'st-section');
@@ -24,6 +29,8 @@ export class GeneralTab extends SettingsTab {
     this.makeSelect(card, msg('c9a4b3d1_4321_4987_a5b6_d7e8f9a0b1c2', 'Auto Refresh:'), this.refreshIntervalOpts, s.refreshInterval, (v) => {
       s.refreshInterval = asInteger(v);
     });
+
+    this._notificationsRow(card);
 
     const filtering = Html.create1(card, 'div', 'st-card st-card-inner');
     Html.createT(filtering, 'h3', 'st-card-title', msg('a1eb24af_3b83_43d9_9447_ec7a70f75369', '🎯 Smart Filtering & Highlighting'));
@@ -54,5 +61,25 @@ export class GeneralTab extends SettingsTab {
         s.notifyWords = words;
       },
     );
+  }
+
+  /** The user's decision about desktop notifications, kept by the host and changed at once. */
+  private _notificationsRow(parent: HTMLElement): void {
+    const choices: { value: NotificationDecision; label: string }[] = [
+      { value: 'default', label: msg('2de93a72_6c58_458d_91d9_52e38754ff68', 'Ask when an alert is due') },
+      { value: 'granted', label: msg('67ab0a2e_1856_4fa3_89e1_bfa6d28486c0', 'Allowed') },
+      { value: 'denied', label: msg('01b870a3_4e28_469f_a346_65381f11dde0', 'Not allowed') },
+    ];
+    const select = this.makeSelect(parent, msg('0f88196c_8fa1_4f84_9398_3078684936d7', 'Desktop notifications:'), choices, 'default', (value) => {
+      const allowed = value === 'default' ? null : value === 'granted';
+      decideNotifications(allowed).then(
+        (decision) => (select.value = decision),
+        (error: unknown) => Logger.error('Failed to keep the notification decision:', error),
+      );
+    });
+    select.classList.add('st-notifications');
+    const help = Html.createT(parent, 'div', 'st-helper-text st-row-note', msg('5da5939e_c428_4cca_a88a_2574adab2e6d', 'Applies at once, without saving.'));
+    select.setAttribute('aria-describedby', (help.id = `${select.id}-help`));
+    void notificationDecision().then((decision) => (select.value = decision));
   }
 }

@@ -1,12 +1,16 @@
 // The settings window as a whole: the title, the theme, the five tabs under the navigation bar.
 import { AppName, msg } from '../../common/base/locale';
+import { setBeforeClose } from '../../common/services/host/window';
 import { Settings } from '../../common/services/settings';
 import { Theme } from '../../common/ui/theme';
 import { AboutTab, GuideTab } from './info-tabs';
 import { DisplayTab } from './display-tab';
 import { GeneralTab } from './general-tab';
+import { SavedValues } from '../model/saved-values';
+import type { SettingsTab } from './settings-tab';
 import { TabManager } from './tab-manager';
 import { TopicsTab } from './topics-tab';
+import { askAboutUnsavedEdits } from './unsaved-question';
 
 /** The three settings tabs over one Settings object. */
 export class SettingsTabs {
@@ -26,9 +30,50 @@ export class SettingsTabs {
       activate: activateTopics,
     });
     this.ready = settings.load().then(() => {
+      const saved = new SavedValues(settings);
+      for (const tab of this.all) tab.savedValues = saved;
+      // Another window's save was read into memory: that is what is stored now. A theme or font
+      // size stored by the shortcuts is stored too.
+      settings.onChange((foreign) => saved.markSaved(foreign ? undefined : ['theme', 'fontSize']));
       this._renderOthers();
       this.topics.render();
     });
+  }
+
+  get all(): SettingsTab[] {
+    return [this.display, this.general, this.topics];
+  }
+
+  byId(id: string): SettingsTab | null {
+    return ({ display: this.display, global: this.general, topics: this.topics } as Record<string, SettingsTab>)[id] ?? null;
+  }
+
+  /**
+   * Before leaving the tab `id`: unsaved edits ask Save, Discard or Cancel. True when the tab may
+   * be left (saved, discarded, or nothing to ask).
+   */
+  async confirmLeave(id: string): Promise<boolean> {
+    const tab = this.byId(id);
+    if (!tab?.hasUnsavedEdits()) return true;
+    const answer = await askAboutUnsavedEdits();
+    if (answer === 'cancel') return false;
+    if (answer === 'discard') {
+      tab.discardEdits();
+      return true;
+    }
+    return tab.saveEdits();
+  }
+
+  /** Before the window closes: the same question over every tab with unsaved edits. */
+  async confirmClose(): Promise<boolean> {
+    if (!this.all.some((tab) => tab.hasUnsavedEdits())) return true;
+    const answer = await askAboutUnsavedEdits();
+    if (answer === 'cancel') return false;
+    if (answer === 'save') {
+      // One save stores every setting, so a second tab may have nothing left to save.
+      for (const tab of this.all) if (tab.hasUnsavedEdits() && !(await tab.saveEdits())) return false;
+    }
+    return true;
   }
 
   private _renderOthers(): void {
@@ -62,7 +107,27 @@ export class SettingsApp {
     const help = tab('help', msg('f6e5d4c3_b2a1_4310_d9e8_f7a6b5c4d3e2', 'User Guide'));
     const about = tab('about', msg('5c031623_7562_40e5_80a7_4413e115ce92', 'About'));
     this.tabs = new SettingsTabs(settings, display, global, topics, () => this.tabManager.switchTo('topics'));
+    this.tabManager.beforeLeave = (from) => this.tabs.confirmLeave(from);
+    // Only the window itself: inside the main window's frame the overlay has its own way out.
+    if (window.top === window) setBeforeClose(() => this._mayClose());
     new GuideTab(help);
     new AboutTab(about);
+  }
+
+  private _closing: Promise<void> | null = null;
+
+  /** The host's question before the window closes: no unsaved edits, or ask and close afterwards. */
+  private _mayClose(): boolean {
+    if (!this.tabs.all.some((tab) => tab.hasUnsavedEdits())) return true;
+    this._closing ??= this.tabs.confirmClose().then(
+      (close) => {
+        this._closing = null;
+        if (close) window.close();
+      },
+      () => {
+        this._closing = null;
+      },
+    );
+    return false;
   }
 }

@@ -5,11 +5,13 @@ import './settings-tab.css';
 import { msg } from '../../common/base/locale';
 import { Logger } from '../../common/base/logger';
 import { chooseFile } from '../../common/services/bridge/file-chooser';
+import { backupFolder, openBackupFolder } from '../../common/services/host/backups';
 import type { Settings } from '../../common/services/settings';
 import { Alert } from '../../common/ui/alert';
 import { Html } from '../../common/ui/html';
 import { choicesFor, overrideChoicesFor, type Choices, type SelectOption } from '../model/choices';
 import { OptionLists } from '../model/option-lists';
+import type { EditableField, SavedValues } from '../model/saved-values';
 import { joinWords, splitWords } from '../model/word-list';
 
 /** How long the save button shows its confirmation. */
@@ -42,6 +44,11 @@ export abstract class SettingsTab {
   el_root: HTMLElement;
   el_sidebar: HTMLElement | null = null;
   el_main: HTMLElement | null = null;
+  /** The settings this tab edits in memory until saved; none for the topics tab, which stores at once. */
+  readonly editedFields: readonly EditableField[] = [];
+  /** What is stored, given by the window once the settings are loaded. */
+  savedValues: SavedValues | null = null;
+  private el_backupNote: HTMLElement | null = null;
 
   constructor(settings: Settings, root: HTMLElement) {
     this.settings = settings;
@@ -62,7 +69,55 @@ export abstract class SettingsTab {
       void this._saveAndBackup(save);
     });
     this.addButton(msg('08d17208_8888_424a_8742_1e90d79b29e3', '📂 Restore Backup'), 'st-btn st-btn-backup', () => this._restoreBackup());
+    this.el_backupNote = Html.create1(this.el_sidebar, 'div', 'st-backup-note');
+    this.el_backupNote.setAttribute('role', 'status');
+    this.el_backupNote.hidden = true;
     this.renderBody(this.el_main);
+  }
+
+  /** Whether the tab holds edits that are not stored. */
+  hasUnsavedEdits(): boolean {
+    return (this.savedValues?.changed(this.editedFields).length ?? 0) > 0;
+  }
+
+  /** Drops the tab's edits: the stored values come back, and the tab shows them. */
+  discardEdits(): void {
+    this.savedValues?.revert(this.editedFields);
+    this.render();
+  }
+
+  /** Stores the settings and downloads a backup, as the save button does; false when storing failed. */
+  async saveEdits(): Promise<boolean> {
+    try {
+      await this.settings.saveAtomic();
+    } catch (error) {
+      showSaveFailure(error);
+      return false;
+    }
+    this.savedValues?.markSaved();
+    if (await this.settings.backupData()) await this.announceBackup();
+    else Logger.warn('The backup download could not be started.');
+    return true;
+  }
+
+  /** Says under the sidebar buttons where the backup went, with a button that opens that folder. */
+  async announceBackup(): Promise<void> {
+    const folder = await backupFolder();
+    const note = this.el_backupNote;
+    if (!folder || !note) return;
+    Html.clear(note);
+    // The path reads left to right inside a sentence of either direction.
+    const [before, after = ''] = msg('4020b577_206d_489f_a33d_79c13aba914c', 'Backup saved in {folder}', { folder: '\u0000' }).split('\u0000');
+    const place = Html.create1(note, 'p', 'st-backup-place');
+    place.append(before);
+    Html.createT(place, 'bdi', 'st-backup-path', folder).dir = 'ltr';
+    place.append(after);
+    const open = Html.createT(note, 'button', 'st-btn st-btn-link', msg('06e0d489_d634_4cc5_88e3_853f1dab5e33', 'Open folder'));
+    open.type = 'button';
+    open.addEventListener('click', () => {
+      openBackupFolder().catch((error: unknown) => Logger.error('The backup folder could not be opened:', error));
+    });
+    note.hidden = false;
   }
 
   protected abstract renderBody(main: HTMLElement): void;
@@ -238,14 +293,7 @@ export abstract class SettingsTab {
   // ---- the sidebar's default buttons
 
   private async _saveAndBackup(button: HTMLButtonElement): Promise<void> {
-    try {
-      await this.settings.saveAtomic();
-    } catch (error) {
-      showSaveFailure(error);
-      return;
-    }
-    if (!(await this.settings.backupData())) Logger.warn('The backup download could not be started.');
-    this.onAfterSave(button);
+    if (await this.saveEdits()) this.onAfterSave(button);
   }
 
   /** Restores a chosen backup file; the report's OK leads to `onImportSuccess`. */

@@ -11,6 +11,11 @@ export class TabManager {
   el_tabsParent: HTMLElement | null = null;
   private readonly _useUrlHash: boolean;
   private readonly _onChangeCallback: ((id: string) => void) | null;
+  /**
+   * Asked before the user leaves the tab shown (by click or key) for another one; false keeps
+   * the tab. Switches made by the code itself are not asked.
+   */
+  beforeLeave: ((from: string, to: string) => Promise<boolean>) | null = null;
 
   /**
    * `container` is an element or a selector (the document body when it names none). Elements it
@@ -40,7 +45,7 @@ export class TabManager {
     this.el_tabsParent = tabsParent;
     this.el_tabs.addEventListener('click', (event) => {
       const button = (event.target as Element | null)?.closest<HTMLElement>('[data-tab]');
-      if (button && this.el_tabs?.contains(button)) this.switchTo(button.dataset.tab ?? '');
+      if (button && this.el_tabs?.contains(button)) void this.requestSwitch(button.dataset.tab ?? '');
     });
     this.el_tabs.addEventListener('keydown', (event) => this._onKeyDown(event));
   }
@@ -65,6 +70,17 @@ export class TabManager {
     content.classList.toggle(ACTIVE, first);
     if (this._useUrlHash && id === this._fragment()) this.switchTo(id);
     return content;
+  }
+
+  /** The user's switch to `id`: asked of `beforeLeave` first; true when the tab is shown. */
+  async requestSwitch(id: string): Promise<boolean> {
+    const from = this.activeId;
+    if (from !== null && from !== id && this.beforeLeave && !(await this.beforeLeave(from, id))) {
+      this._buttons().find((button) => button.dataset.tab === from)?.focus();
+      return false;
+    }
+    this.switchTo(id);
+    return true;
   }
 
   /** Shows the tab `id`, names it in the address fragment (with `useUrlHash`) and reports it. */
@@ -110,7 +126,8 @@ export class TabManager {
     else return;
     event.preventDefault();
     const target = buttons[next];
-    this.switchTo(target.dataset.tab ?? '');
-    target.focus();
+    void this.requestSwitch(target.dataset.tab ?? '').then((switched) => {
+      if (switched) target.focus();
+    });
   }
 }

@@ -34,6 +34,11 @@ export interface TopicEditorCallbacks {
   placeButtons(save: () => void, cancel: () => void): void;
 }
 
+/** What the form holds, without which row is being typed in. */
+function formSignature(state: EditorState): string {
+  return JSON.stringify(state, (key, value: unknown) => (key === 'isEditing' ? undefined : value));
+}
+
 /** The list shows at most this height before it scrolls. */
 const ROW_LIST_MAX_HEIGHT = '1125px';
 
@@ -57,6 +62,8 @@ export class TopicEditor {
   private _channelsBadge: HTMLElement | null = null;
   private _overridesBadge: HTMLElement | null = null;
   private _saving = false;
+  /** The form as it opened, to tell unsaved edits; null while no topic is open. */
+  private _openedAs: string | null = null;
 
   constructor(settings: Settings, container: HTMLElement, tab: SettingsTab, callbacks: TopicEditorCallbacks) {
     this.settings = settings;
@@ -73,11 +80,19 @@ export class TopicEditor {
     this._dragIndex = null;
     if (topic?.isMegaTopic && !topic.isLoaded) await topic.loadFromCache();
     this.state = editorStateFor(topic, handed);
+    // Channels handed over are an edit already: leaving without saving them asks too.
+    this._openedAs = handed.length > 0 ? '' : formSignature(this.state);
     this._build();
+  }
+
+  /** Whether the open form differs from what it opened with. */
+  get hasUnsavedEdits(): boolean {
+    return this._openedAs !== null && this.state !== null && formSignature(this.state) !== this._openedAs;
   }
 
   /** Leaves without saving; inside the main window's frame the handed-over channels close it. */
   cancel(): void {
+    this._openedAs = null;
     if (this._handed.length > 0) Settings.closeTopicEditor();
     this._callbacks.onCancelled();
   }
@@ -111,7 +126,9 @@ export class TopicEditor {
     } finally {
       this._saving = false;
     }
-    if (!(await this.settings.backupData())) Logger.warn('The backup download could not be started.');
+    this._openedAs = null;
+    if (await this.settings.backupData()) void this._tab.announceBackup();
+    else Logger.warn('The backup download could not be started.');
     this._callbacks.onSaved();
   }
 

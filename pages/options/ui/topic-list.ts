@@ -15,6 +15,8 @@ export interface TopicListCallbacks {
   onEdit(topic: Topic, index: number): void;
   /** The selection or the list changed. */
   onSelectionChanged(): void;
+  /** A change of the list was stored and its backup downloaded. */
+  onBackedUp?(): void;
 }
 
 export class TopicList {
@@ -176,7 +178,8 @@ export class TopicList {
     }
     this.selection.clear();
     for (const index of changed.selected) this.selection.add(index);
-    if (!(await this.settings.backupData())) Logger.warn('The backup download could not be started.');
+    if (await this.settings.backupData()) this._callbacks.onBackedUp?.();
+    else Logger.warn('The backup download could not be started.');
     await this.render();
   }
 }

@@ -50,6 +50,7 @@ export class TopicsTab extends SettingsTab {
     this.list = new TopicList(this.settings, this.el_listBox, {
       onEdit: (topic, index) => this.showEditor(topic, index),
       onSelectionChanged: () => this._updateButtons(),
+      onBackedUp: () => void this.announceBackup(),
     });
     this.editor = new TopicEditor(this.settings, this.el_editorBox, this, {
       onSaved: () => this.showList(),
@@ -61,6 +62,23 @@ export class TopicsTab extends SettingsTab {
       this._hooks.activate();
       setTimeout(() => this.showEditor(null, -1, entries), HANDOVER_DELAY_MS);
     });
+  }
+
+  /** An open topic editor whose form differs from the topic it opened with. */
+  override hasUnsavedEdits(): boolean {
+    return this.editor?.hasUnsavedEdits ?? false;
+  }
+
+  /** Closes the editor without saving. */
+  override discardEdits(): void {
+    if (this.editor?.hasUnsavedEdits) this.editor.cancel();
+  }
+
+  /** Saves the open topic; false when the form was refused (its dialog says why) or storing failed. */
+  override async saveEdits(): Promise<boolean> {
+    if (!this.editor?.hasUnsavedEdits) return true;
+    await this.editor.save();
+    return !this.editor.hasUnsavedEdits;
   }
 
   /** After a restore from this tab: the other tabs are built again and this one too, without a reload. */
@@ -179,7 +197,8 @@ export class TopicsTab extends SettingsTab {
       showSaveFailure(error);
       return;
     }
-    if (!(await this.settings.backupData())) Logger.warn('The backup download could not be started.');
+    if (await this.settings.backupData()) void this.announceBackup();
+    else Logger.warn('The backup download could not be started.');
     this.list?.clearSelection();
     await this.showList();
   }

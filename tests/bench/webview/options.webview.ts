@@ -1,7 +1,8 @@
 // The settings window with the most topics a user may keep: 50 topics of 20 channels, 1000
 // channels in all. Prints the time the topics tab takes to draw its list, to open the editor for
 // one topic and to save it (the whole list stored and a backup built), each beside the same step
-// for a single topic of one channel measured in the same run.
+// for a single topic of one channel measured in the same run. The save is also timed with the
+// page-script cipher in place of the platform's, the way every save ran before.
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { hooks, launchApp, type AppSession } from '../../e2e/harness';
 import { afterWarmUp, printFigure, printRatio } from '../figures';
@@ -27,7 +28,7 @@ async function measure(app: AppSession): Promise<Record<string, number[]>> {
   const result = await app.run<Record<string, number[]>>(`
     const runs = arguments[0];
     const tab = ${hooks}.app.tabs.topics;
-    const times = { list: [], editor: [], save: [] };
+    const times = { list: [], editor: [], save: [], scriptSave: [] };
     for (let i = 0; i <= runs; i++) {
       let t = performance.now();
       await tab.showList();
@@ -39,6 +40,12 @@ async function measure(app: AppSession): Promise<Record<string, number[]>> {
       t = performance.now();
       await tab.editor.save();
       times.save.push(performance.now() - t);
+      await tab.showEditor(topics[topics.length - 1], topics.length - 1);
+      ${hooks}.useScriptCipher(true);
+      t = performance.now();
+      await tab.editor.save();
+      times.scriptSave.push(performance.now() - t);
+      ${hooks}.useScriptCipher(false);
     }
     return times;`, RUNS);
   return Object.fromEntries(Object.entries(result).map(([step, values]) => [step, afterWarmUp(values)]));
@@ -65,5 +72,8 @@ describe('settings window with the most topics', () => {
       const most = printFigure('figure', `${step}: 50 topics × 20 channels`, full[step], 'ms', 1);
       printRatio(`${step}: 50 topics / 1 topic`, most, one);
     }
+    const script = printFigure('anchor', 'save with the page-script cipher: 50 topics × 20 channels', full.scriptSave, 'ms', 1);
+    const platform = printFigure('figure', 'save with the platform cipher: 50 topics × 20 channels', full.save, 'ms', 1);
+    printRatio('save: platform cipher / page-script cipher', platform, script);
   });
 });

@@ -1,6 +1,6 @@
 // @vitest-environment happy-dom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { sendMessage } from '../../../pages/common/services/bridge/messages';
+import { sendMessage, useNotificationQuestion } from '../../../pages/common/services/bridge/messages';
 import { storage } from '../../../pages/common/services/bridge/storage';
 import { useStorage } from '../../../pages/common/services/store-access';
 import { installFakeHost, removeFakeHost, settle, type FakeHost } from './fake-host';
@@ -94,56 +94,74 @@ describe('other messages', () => {
 });
 
 describe('showNotify', () => {
-  class FakeNotification {
-    static permission: NotificationPermission = 'default';
-    static answer: NotificationPermission | 'never' = 'granted';
-    static asked = 0;
-    static shown: Array<[string, NotificationOptions | undefined]> = [];
-    static requestPermission(): Promise<NotificationPermission> {
-      FakeNotification.asked += 1;
-      if (FakeNotification.answer === 'never') return new Promise(() => {});
-      FakeNotification.permission = FakeNotification.answer;
-      return Promise.resolve(FakeNotification.answer);
-    }
-    constructor(title: string, options?: NotificationOptions) {
-      FakeNotification.shown.push([title, options]);
-    }
+  type Decision = 'granted' | 'denied' | 'default';
+  let decision: Decision;
+  let asked: number;
+
+  function hostWith(answer: boolean | null, showFails = false): void {
+    host.handlers['notifications:decision'] = () => decision;
+    host.handlers['notifications:decide'] = ({ allowed }) => {
+      decision = allowed === null ? 'default' : allowed ? 'granted' : 'denied';
+      return decision;
+    };
+    host.handlers['notifications:show'] = () => (showFails ? Promise.reject('notifications: the desktop did not take the notification') : true);
+    useNotificationQuestion(async () => {
+      asked += 1;
+      return answer;
+    });
   }
 
   beforeEach(() => {
-    FakeNotification.asked = 0;
-    FakeNotification.shown = [];
-    vi.stubGlobal('Notification', FakeNotification);
+    asked = 0;
+  });
+  afterEach(() => useNotificationQuestion(null));
+
+  it.each<[Decision, boolean | null, number, boolean, Decision]>([
+    // decision before, answer to the question, questions asked, shown, decision after
+    ['granted', true, 0, true, 'granted'],
+    ['default', true, 1, true, 'granted'],
+    ['default', false, 1, false, 'denied'],
+    ['default', null, 1, false, 'default'],
+    ['denied', true, 0, false, 'denied'],
+  ])('with decision %s (answer %s) asks %i time(s); shown: %s', async (before, answer, questions, shown, after) => {
+    decision = before;
+    hostWith(answer);
+    const reply = await sendMessage({ action: 'showNotify', title: 'News: sale', message: 'Sale today' });
+    expect(reply).toEqual({ success: shown });
+    expect(asked).toBe(questions);
+    expect(decision).toBe(after);
+    expect(host.callsOf('notifications:show')).toEqual(shown ? [{ title: 'News: sale', body: 'Sale today', tag: expect.any(String) }] : []);
   });
 
-  it.each<[NotificationPermission, NotificationPermission, number, number]>([
-    // permission before, answer to the question, questions asked, notifications shown
-    ['granted', 'granted', 0, 1],
-    ['default', 'granted', 1, 1],
-    ['default', 'denied', 1, 0],
-    ['denied', 'granted', 0, 0],
-  ])('with permission %s (answer %s) asks %i time(s) and shows %i', async (before, answer, asked, shown) => {
-    FakeNotification.permission = before;
-    FakeNotification.answer = answer;
-    const reply = await sendMessage({ action: 'showNotify', title: 'News: sale', message: 'Sale today', url: 'https://t.me/news/5' });
+  it('asks once for alerts due together, and not again in this window once the question was closed', async () => {
+    decision = 'default';
+    hostWith(null);
+    const replies = await Promise.all([1, 2, 3].map((n) => sendMessage({ action: 'showNotify', title: `t${n}`, message: 'm' })));
+    expect(replies).toEqual([{ success: false }, { success: false }, { success: false }]);
+    await sendMessage({ action: 'showNotify', title: 't4', message: 'm' });
+    expect(asked).toBe(1);
+  });
+
+  it('answers success false when the desktop does not take it, and opens the post when one is clicked', async () => {
+    decision = 'granted';
+    hostWith(true, true);
+    expect(await sendMessage({ action: 'showNotify', title: 't', message: 'm', url: 'https://example.org/deals/7' })).toEqual({ success: false });
+    expect(errors).toHaveBeenCalledWith('showNotify failed:', expect.anything());
+
+    hostWith(true);
+    expect(await sendMessage({ action: 'showNotify', title: 't', message: 'm', url: 'https://example.org/deals/8' })).toEqual({ success: true });
+    const [{ tag }] = host.callsOf('notifications:show').slice(-1);
+    host.emit('notification-clicked', { tag });
     await settle();
-    expect(reply).toEqual({ success: true });
-    expect(FakeNotification.asked).toBe(asked);
-    expect(FakeNotification.shown).toEqual(shown ? [['News: sale', { body: 'Sale today' }]] : []);
+    expect(host.callsOf('opener:open-url')).toEqual([{ url: 'https://example.org/deals/8' }]);
   });
+});
 
-  it('answers at once while the permission question is still open', async () => {
-    FakeNotification.permission = 'default';
-    FakeNotification.answer = 'never';
-    expect(await sendMessage({ action: 'showNotify', title: 't', message: 'm' })).toEqual({ success: true });
-  });
-
-  it('answers success where the web view offers no notifications, and when showing fails', async () => {
-    vi.stubGlobal('Notification', undefined);
-    expect(await sendMessage({ action: 'showNotify', title: 't', message: 'm' })).toEqual({ success: true });
-    vi.stubGlobal('Notification', class { static permission = 'granted'; constructor() { throw new Error('no display'); } });
-    expect(await sendMessage({ action: 'showNotify', title: 't', message: 'm' })).toEqual({ success: true });
-    expect(errors).toHaveBeenCalledWith('showNotify failed:', expect.any(Error));
+describe('forgetNotified', () => {
+  it('takes ids back out of the store, so they count as new again', async () => {
+    await sendMessage({ action: 'storeNotified', ids: ['a', 'b', 'c'] });
+    expect(await sendMessage({ action: 'forgetNotified', ids: ['b', 'x'] })).toEqual({ success: true });
+    expect(await sendMessage({ action: 'storeNotified', ids: ['a', 'b'] })).toEqual({ newIds: ['b'] });
   });
 });
 

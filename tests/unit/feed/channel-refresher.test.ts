@@ -33,6 +33,8 @@ class FakeClock implements RefreshClock {
 class RecordingMessenger {
   readonly recorded = new Set<string>();
   readonly notifications: { title: string; message: string; url: string }[] = [];
+  /** Notifications with these URLs are not shown (the desktop refused them). */
+  readonly refused = new Set<string>();
   storeCalls = 0;
   send = async (message: Record<string, unknown>): Promise<Record<string, unknown>> => {
     if (message.action === 'storeNotified') {
@@ -41,7 +43,14 @@ class RecordingMessenger {
       for (const id of newIds) this.recorded.add(id);
       return { newIds };
     }
-    if (message.action === 'showNotify') this.notifications.push({ title: String(message.title), message: String(message.message), url: String(message.url) });
+    if (message.action === 'forgetNotified') {
+      for (const id of message.ids as string[]) this.recorded.delete(id);
+      return { success: true };
+    }
+    if (message.action === 'showNotify') {
+      if (this.refused.has(String(message.url))) return { success: false };
+      this.notifications.push({ title: String(message.title), message: String(message.message), url: String(message.url) });
+    }
     return { success: true };
   };
 }
@@ -115,6 +124,25 @@ describe('ChannelRefresher alerts', () => {
     const five = setup({ ef_notifyWords: ['sale'] });
     await five.refresher.checkAndNotify([1, 2, 3, 4, 5].map((id) => post(`sale ${id}`, 1, id)));
     expect(five.messenger.notifications.map((n) => n.url)).toEqual([1, 2, 3, 4, 5].map((id) => `https://t.me/deals/${id}`));
+  });
+
+  it.each([
+    ['one of three', ['https://t.me/deals/2'], [1, 2, 3], [1, 3]],
+    ['the grouped notification', ['grouped_alert_' + NOW], [1, 2, 3, 4, 5, 6], []],
+  ])('does not record an alert that could not be shown (%s): the next check alerts it', async (_name, refused, ids, shownFirst) => {
+    const { messenger, refresher } = setup({ ef_notifyWords: ['sale'] });
+    const posts = ids.map((id) => post(`sale ${id}`, 1, id));
+    for (const url of refused) messenger.refused.add(url);
+    await refresher.checkAndNotify(posts);
+    expect(messenger.notifications.map((n) => n.url)).toEqual(shownFirst.map((id) => `https://t.me/deals/${id}`));
+    expect([...messenger.recorded]).toEqual(shownFirst.map((id) => Cipher.enc3(`https://t.me/deals/${id}`)));
+
+    messenger.refused.clear();
+    messenger.notifications.length = 0;
+    await refresher.checkAndNotify(posts);
+    const rest = ids.filter((id) => !shownFirst.includes(id));
+    const expected = rest.length > 5 ? [`grouped_alert_${NOW}`] : rest.map((id) => `https://t.me/deals/${id}`);
+    expect(messenger.notifications.map((n) => n.url)).toEqual(expected);
   });
 
   it('touches no storage without notify words, and raises nothing when the store fails', async () => {

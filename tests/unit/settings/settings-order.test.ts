@@ -52,7 +52,7 @@ describe('Settings writes and reloads in order', () => {
     const source = await loaded();
     source.filterWords = ['from-backup'];
     source.dateFormat = 'DD/MM/YYYY';
-    const backup = backupText(source)!;
+    const backup = (await backupText(source))!;
     await storage.drain();
 
     const settings = await loaded();

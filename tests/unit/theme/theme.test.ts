@@ -205,6 +205,8 @@ describe('a window theme started from its settings', () => {
     storage.notify({ ss_0014: { newValue: encodeValue('nature') } });
     expect(reports).toEqual(['auto', 'nature']);
     expect(shown()).toBe('nature');
+    // The shortcut's save is still on its way: it lands within this test, not in the next one.
+    await vi.waitFor(() => expect(storage.writes.length).toBe(2));
   });
 
   it('ignores a stored theme that does not decode', async () => {

@@ -1,7 +1,7 @@
 // Page messages: small requests the page code sends to its surroundings, each answered with a
 // record. No failure escapes as an exception; a failure is an answer (`success` false, an empty
 // list, or an empty record).
-import { storeNotifiedIds } from '../notified-ids';
+import { forgetNotifiedIds, storeNotifiedIds } from '../notified-ids';
 import { currentStorage } from '../store-access';
 import { openUrlInHost } from './router';
 
@@ -9,6 +9,7 @@ export const MessageAction = {
   FetchUrl: 'fetchUrl',
   ShowNotify: 'showNotify',
   StoreNotified: 'storeNotified',
+  ForgetNotified: 'forgetNotified',
   OpenTab: 'openTab',
   OpenOptions: 'openOptions',
 } as const;
@@ -36,28 +37,52 @@ async function fetchUrl(message: PageMessage): Promise<FetchUrlAnswer> {
   }
 }
 
-/** Shows a desktop notification when allowed; asks first when the user has not decided yet. */
-function showNotify(message: PageMessage): void {
-  if (typeof Notification === 'undefined') return;
+/**
+ * Asks the user whether alerts may show desktop notifications: true, false, or null when the
+ * question was closed without an answer. The main window puts its dialog here.
+ */
+export type NotificationQuestion = () => Promise<boolean | null>;
+
+let notificationQuestion: NotificationQuestion | null = null;
+let openQuestion: Promise<boolean | null> | null = null;
+let questionDismissed = false;
+
+export function useNotificationQuestion(ask: NotificationQuestion | null): void {
+  notificationQuestion = ask;
+  questionDismissed = false;
+}
+
+/** The user's decision, asked for once when it is still open: one question for every alert due meanwhile. */
+async function notificationsAllowed(): Promise<boolean> {
+  const { decideNotifications, notificationDecision } = await import('../host/notifications');
+  const decision = await notificationDecision();
+  if (decision !== 'default') return decision === 'granted';
+  if (!notificationQuestion || questionDismissed) return false;
+  openQuestion ??= notificationQuestion().finally(() => (openQuestion = null));
+  const answer = await openQuestion;
+  // Closed without an answer: not asked again until the window starts again.
+  if (answer === null) {
+    questionDismissed = true;
+    return false;
+  }
+  try {
+    return (await decideNotifications(answer)) === 'granted';
+  } catch (error) {
+    console.error('notifications: cannot keep the answer:', error);
+    return answer;
+  }
+}
+
+/** Shows a desktop notification when allowed, asking first while undecided; `success` tells whether it was shown. */
+async function showNotify(message: PageMessage): Promise<{ success: boolean }> {
   const title = String(message.title ?? '');
   const body = String(message.message ?? '');
   // A click opens the post the notification is about; a grouped alert names no post.
   const url = typeof message.url === 'string' && /^https?:\/\//i.test(message.url) ? message.url : null;
-  const show = (): void => {
-    try {
-      const notification = new Notification(title, { body });
-      if (url) notification.onclick = () => void openUrlInHost(url);
-    } catch (error) {
-      console.error('showNotify failed:', error);
-    }
-  };
-  if (Notification.permission === 'granted') {
-    show();
-  } else if (Notification.permission === 'default') {
-    Promise.resolve(Notification.requestPermission())
-      .then((permission) => { if (permission === 'granted') show(); })
-      .catch((error: unknown) => console.error('showNotify failed:', error));
-  }
+  if (!(await notificationsAllowed())) return { success: false };
+  const { showDesktopNotification } = await import('../host/notifications');
+  const shown = await showDesktopNotification(title, body, url ? () => void openUrlInHost(url) : null);
+  return { success: shown };
 }
 
 async function storeNotified(message: PageMessage): Promise<{ newIds: string[] }> {
@@ -69,6 +94,11 @@ async function storeNotified(message: PageMessage): Promise<{ newIds: string[] }
     console.error('storeNotified failed:', error);
     return { newIds: [] };
   }
+}
+
+async function forgetNotified(message: PageMessage): Promise<{ success: boolean }> {
+  const ids = Array.isArray(message.ids) ? (message.ids as unknown[]).map(String) : [];
+  return { success: await forgetNotifiedIds(currentStorage(), ids) };
 }
 
 async function answer(message: PageMessage | null | undefined): Promise<PageAnswer> {
@@ -84,11 +114,13 @@ async function answer(message: PageMessage | null | undefined): Promise<PageAnsw
       return fetchUrl(message);
     case MessageAction.ShowNotify:
       try {
-        showNotify(message);
+        return await showNotify(message);
       } catch (error) {
         console.error('showNotify failed:', error);
+        return { success: false };
       }
-      return { success: true };
+    case MessageAction.ForgetNotified:
+      return forgetNotified(message);
     case MessageAction.StoreNotified:
       return storeNotified(message);
     default:

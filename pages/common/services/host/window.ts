@@ -27,3 +27,14 @@ export class WebviewWindow {
     await hostGlobal().invoke('window:set-focus', { label: this.label });
   }
 }
+
+/**
+ * What the host asks before the window manager closes this window: true lets it close; false
+ * keeps it open, and the page closes it itself (window.close()) once it is done. A page that does
+ * not answer within a few seconds is closed anyway.
+ */
+export function setBeforeClose(guard: (() => boolean) | null): void {
+  const target = window as unknown as { __vantrellBeforeClose?: () => boolean };
+  if (guard) target.__vantrellBeforeClose = guard;
+  else delete target.__vantrellBeforeClose;
+}
