@@ -9,7 +9,7 @@ namespace vantrell {
 namespace {
 
 // The one permission set, applied to every window ("*").
-constexpr std::array<std::string_view, 38> kPermitted{
+constexpr std::array<std::string_view, 46> kPermitted{
     // host commands
     "fetch_url",
     "download_and_install",
@@ -21,6 +21,15 @@ constexpr std::array<std::string_view, 38> kPermitted{
     "storage:set",
     "storage:remove",
     "storage:import",
+    // the post archive
+    "archive:put",
+    "archive:failed",
+    "archive:newest",
+    "archive:older",
+    "archive:stats",
+    "archive:prune",
+    "archive:clear",
+    "archive:notices",
     // application identity
     "app:name",
     "app:version",
