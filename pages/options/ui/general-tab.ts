@@ -1,6 +1,7 @@
 // The Main tab: the global topic settings and the three word lists.
 import { msg } from '../../common/base/locale';
 import { Html } from '../../common/ui/html';
+import { ArchiveCard } from './archive-card';
 import { SettingsTab } from './settings-tab';
 
 const asInteger = (value: string): number => Number.parseInt(value, 10);
@@ -24,6 +25,8 @@ export class GeneralTab extends SettingsTab {
     this.makeSelect(card, msg('c9a4b3d1_4321_4987_a5b6_d7e8f9a0b1c2', 'Auto Refresh:'), this.refreshIntervalOpts, s.refreshInterval, (v) => {
       s.refreshInterval = asInteger(v);
     });
+
+    new ArchiveCard(this).render(card);
 
     const filtering = Html.create1(card, 'div', 'st-card st-card-inner');
     Html.createT(filtering, 'h3', 'st-card-title', msg('a1eb24af_3b83_43d9_9447_ec7a70f75369', '🎯 Smart Filtering & Highlighting'));
