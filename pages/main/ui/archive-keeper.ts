@@ -22,8 +22,12 @@ export interface ArchiveSettings {
   readonly archiveKeepDays: number;
 }
 
-/** Kept posts painted per channel at a load; older ones come with "load more". */
-export const PAINT_PER_CHANNEL = 200;
+/**
+ * Kept posts painted per channel at a load; older ones come with "load more", from the archive.
+ * The list shows a hundred at a time: painting every kept post of twenty channels cost more than
+ * the rest of the start together.
+ */
+export const PAINT_PER_CHANNEL = 50;
 /** The newest posts of each channel are kept however old. */
 export const KEEP_POSTS = 500;
 export const CAP_BYTES = 1024 ** 3;
