@@ -12,6 +12,7 @@ const steps = [
   ['page fetch in the real application (beside the web view\'s own fetch())', 'npx', webview('tests/bench/webview/fetch.webview.ts')],
   ['topic load in the real application (beside the network bound and the local cost)', 'npx', webview('tests/bench/webview/topic-load.webview.ts')],
   ['memory of the whole application through 100 topic loads (beside a bare WebKitGTK window)', 'npx', webview('tests/bench/webview/memory.webview.ts')],
+  ['the archive in the real application: start and topic switch painted from it, size and write cost (beside the network and the key-value storage)', 'npx', webview('tests/bench/webview/archive.webview.ts')],
   ['the rest of the real application: header area, reading list, settings window, storage', 'npx',
     webview(...['header-area', 'list', 'options', 'storage'].map((name) => `tests/bench/webview/${name}.webview.ts`))],
   ['query filter in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/query-filter.bench.ts']],

@@ -9,7 +9,7 @@ namespace vantrell {
 namespace {
 
 // The one permission set, applied to every window ("*").
-constexpr std::array<std::string_view, 43> kPermitted{
+constexpr std::array<std::string_view, 51> kPermitted{
     // host commands
     "fetch_url",
     "download_and_install",
@@ -28,6 +28,15 @@ constexpr std::array<std::string_view, 43> kPermitted{
     "storage:set",
     "storage:remove",
     "storage:import",
+    // the post archive
+    "archive:put",
+    "archive:failed",
+    "archive:newest",
+    "archive:older",
+    "archive:stats",
+    "archive:prune",
+    "archive:clear",
+    "archive:notices",
     // application identity
     "app:name",
     "app:version",

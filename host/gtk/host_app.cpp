@@ -125,7 +125,8 @@ HostApp::HostApp(AppConfig config, HostOptions options, std::unique_ptr<StorageS
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", m_dataManager.get(),
                                         "memory-pressure-settings", webProcessMemorySettings().get(), nullptr)));
     registerAppScheme(m_context.get());
-    m_bridge = std::make_unique<PageBridge>(*this, m_token, *m_storage);
+    m_archive = std::make_unique<ArchiveService>(joinPath(dataDir, "archive.db"));
+    m_bridge = std::make_unique<PageBridge>(*this, m_token, *m_storage, *m_archive);
     m_downloads.attachToContext(m_context.get());
     m_downloads.keepBackupsIn(backupFolderName(m_config.productName));
     m_notifications = std::make_unique<Notifications>(joinPath(dataDir, "notification-permissions.json"));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../core/archive_service.h"
 #include "../core/config.h"
 #include "../core/data_dir.h"
 #include "../core/hand_over.h"
@@ -96,6 +97,7 @@ private:
     HostOptions m_options;
     std::string m_token;                        // proves a message came from the injected bridge
     std::unique_ptr<StorageService> m_storage;  // outlives the bridge that registers its commands
+    std::unique_ptr<ArchiveService> m_archive;  // the same, for the post archive (archive.db beside storage.db)
     GObjectPtr<WebKitWebsiteDataManager> m_dataManager;
     GObjectPtr<WebKitWebContext> m_context;
     std::unique_ptr<PageBridge> m_bridge;

@@ -109,7 +109,7 @@ std::string resolveAppUrl(const std::string& url) {
 
 }  // namespace
 
-PageBridge::PageBridge(HostApp& app, std::string token, StorageService& storage)
+PageBridge::PageBridge(HostApp& app, std::string token, StorageService& storage, ArchiveService& archive)
     : m_app(app), m_token(std::move(token)) {
     registerCoreCommands(m_commands);
     registerInstallCommand(
@@ -119,6 +119,7 @@ PageBridge::PageBridge(HostApp& app, std::string token, StorageService& storage)
     });
     registerNotificationCommands(app);
     registerBackupCommands(app);
+    archive.registerCommands(m_commands);
     // Links given to later starts, kept until the main window asks; other windows get none.
     m_commands.add("take_handed_links", [&app](const Json&, CommandContext& context, Reply reply) {
         if (context.windowLabel != "main") return reply(Json::array());

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "../core/archive_service.h"
 #include "../core/commands.h"
 #include "../core/storage_service.h"
 #include "gtk_main_loop.h"
@@ -16,8 +17,8 @@ class HostApp;
 
 class PageBridge {
 public:
-    // Registers the core commands and the storage commands of `storage`.
-    PageBridge(HostApp& app, std::string token, StorageService& storage);
+    // Registers the core commands and the commands of `storage` and `archive`.
+    PageBridge(HostApp& app, std::string token, StorageService& storage, ArchiveService& archive);
 
     void attachToContentManager(WebKitUserContentManager* content, const std::string& label);
 

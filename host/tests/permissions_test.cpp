@@ -6,11 +6,30 @@ namespace vantrell {
 namespace {
 
 TEST(Permissions, AllowOnlyTheListedOperations) {
-    for (const char* op :
-         {"fetch_url", "greet", "download_and_install", "window:create", "window:get-by-label", "window:set-focus",
-          "opener:open-url", "event:emit", "app:version", "storage:get", "storage:set", "storage:remove",
-          "storage:import", "take_handed_links", "notifications:decision", "notifications:decide", "notifications:show",
-          "backups:folder", "backups:open-folder"})
+    for (const char* op : {"fetch_url",
+                           "greet",
+                           "download_and_install",
+                           "window:create",
+                           "window:get-by-label",
+                           "window:set-focus",
+                           "opener:open-url",
+                           "event:emit",
+                           "app:version",
+                           "storage:get",
+                           "storage:set",
+                           "storage:remove",
+                           "storage:import",
+                           "take_handed_links",
+                           "notifications:decision",
+                           "notifications:decide",
+                           "notifications:show",
+                           "backups:folder",
+                           "backups:open-folder",
+                           "archive:put",
+                           "archive:newest",
+                           "archive:older",
+                           "archive:prune",
+                           "archive:notices"})
         EXPECT_TRUE(isPermitted(op)) << op;
     for (const char* op : {"", "window:close", "window:destroy", "fs:read-file", "shell:execute", "FETCH_URL",
                            "fetch_url ", "opener:open-path", "process:exit", "storage:clear",

@@ -20,6 +20,7 @@ import { fragmentOf, topicFromFragment } from './model/address-topic';
 import type { SelectionMap } from './model/channel-choice';
 import type { Selection } from './model/channel-selection';
 import type { Post } from './model/post';
+import { ArchiveKeeper } from './ui/archive-keeper';
 import { ChannelLoader } from './services/batch-flow';
 import { ChannelRefresher } from './services/channel-refresher';
 import { ChannelBrowser } from './ui/browsers/channel-browser';
@@ -52,6 +53,8 @@ export class MainController {
   _messageTable: MessageTable | null = null;
   _welcome: WelcomePanel | null = null;
   _shortcuts: ShortcutKeys | null = null;
+  /** The posts read before, painted first and kept as they are read. */
+  readonly _archive: ArchiveKeeper;
 
   /** Settles once the window is built and the first topic (if any) is chosen. */
   readonly ready: Promise<void>;
@@ -70,6 +73,7 @@ export class MainController {
   constructor(settings: Settings, hooks: MessageTableHooks = {}) {
     this._settings = settings;
     this._hooks = hooks;
+    this._archive = new ArchiveKeeper(settings, () => this._topics.getAll());
     this.ready = this._init();
   }
 
@@ -80,7 +84,7 @@ export class MainController {
     } catch (error) {
       Logger.error('Topics could not be loaded:', error);
     }
-    this._channelLoader = new ChannelLoader(this._settings);
+    this._channelLoader = new ChannelLoader(this._settings, this._archive.flowOptions);
     this._channelRefresher = new ChannelRefresher(this._settings, () => void this._refreshView());
     this.render(document.body);
     this._topicsSignature = topicsSignature(this._topics.getAll());
@@ -102,6 +106,7 @@ export class MainController {
     document.addEventListener('click', (event) => this._onDocumentClick(event), true);
     window.addEventListener(OPEN_CHANNEL_EVENT, (event) => this._onOpenChannel(event as CustomEvent<ChannelDetail>));
     this._channelRefresher.autoRefresh();
+    this._archive.afterStart();
   }
 
   // ---- building the window
@@ -159,6 +164,7 @@ export class MainController {
     this._welcome.render(root);
     table.render(root);
     this._loader.batchFlow.onOutcome = (channel, outcome) => table.setChannelOutcome(channel.id, outcome);
+    this._archive.showIn(table, header);
     toolbar.render(sticky);
 
     this._updateHeader('');
@@ -262,6 +268,12 @@ export class MainController {
     const table = this._table;
     table.clear(true);
     this._loading++;
+    // What was read before is painted while the network is asked; the network's posts merge into it.
+    const epoch = table.listEpoch;
+    const archived = this._archive.paint(channels, () => choice === this._choice && table.listEpoch === epoch, (shown) => {
+      markFirstList(shown);
+      this._refreshHeaderCount();
+    });
     let posts: Post[];
     try {
       posts = await table.spinDoIt(text, (setText) =>
@@ -272,12 +284,15 @@ export class MainController {
     } finally {
       this._loading--;
     }
+    const painted = await archived;
     if (choice !== this._choice) {
       Logger.debug('A load of an earlier choice finished; its posts are dropped');
       return;
     }
-    table.setItems(posts);
-    markFirstList(posts.length);
+    if (painted > 0) table.addItems(posts, false, epoch);
+    else table.setItems(posts);
+    this._archive.afterLoad(channels, this._loader.batchFlow);
+    markFirstList(table.filtered.length);
     void this._channelRefresher?.checkAndNotify(posts);
     this._refreshHeaderCount();
     Logger.debug('Loaded ', channels.length, this._headerTitle());
@@ -470,7 +485,7 @@ export class MainController {
   }
 
   expose(): void {
-    exposeForAutomation({ controller: this });
+    exposeForAutomation({ controller: this, archive: this._archive.automation });
   }
 }
 

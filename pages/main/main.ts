@@ -22,6 +22,8 @@ import { ChannelPage, extractMessages, fetchMessages } from './services/channel-
 import { runUpdateCheck } from './ui/updater';
 
 async function start(): Promise<void> {
+  // The start-time figures count from here.
+  performance.mark('page-script-start');
   const settings = await loadSettingsAndCatalogue(importDialogs);
   try {
     await runUpdateCheck(settings);

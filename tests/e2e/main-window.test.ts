@@ -244,6 +244,9 @@ describe('main window', () => {
       // Alpha's posts would all raise alerts if any of them reached the list.
       for (const name of ALPHA) writeChannel(server.url, name, [`${ALERT_WORD} ${name}`, ...baseTexts(name)]);
       await storeTopics({ notifyWords: [ALERT_WORD] });
+      // These cases rewrite the channels' pages; posts kept from the pages of earlier cases would
+      // be painted beside them, as posts read before are.
+      await app.run(`await window.__vantrellHost.invoke('archive:clear'); return true`);
       await openAt('#2');
     });
 

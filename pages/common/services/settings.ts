@@ -47,6 +47,7 @@ interface StoredValues {
   sideMode: SideMode;
   theme: string;
   fontSize: number;
+  archiveKeepDays: number;
 }
 
 const SETTING_KEYS: readonly SettingKey[] = [
@@ -64,6 +65,8 @@ const SETTING_KEYS: readonly SettingKey[] = [
   { key: 'ss_0013', field: 'sideMode', fallback: () => SideMode.Hide, tracked: true },
   { key: 'ss_0014', field: 'theme', fallback: () => 'light', tracked: false },
   { key: 'ss_0015', field: 'fontSize', fallback: () => 16, tracked: false },
+  // Days the archive keeps posts (each channel's newest are kept regardless); 0 forever.
+  { key: 'archiveKeepDays', field: 'archiveKeepDays', fallback: () => 180, tracked: false },
 ];
 
 const TOPICS_KEY = 'ss_0008';
@@ -99,6 +102,7 @@ export class Settings implements StoredValues {
   sideMode!: SideMode;
   theme!: string;
   fontSize!: number;
+  archiveKeepDays!: number;
 
   readonly maxPerGroup = MAX_PER_GROUP;
   readonly maxLocal = 1000;

@@ -58,6 +58,19 @@ export interface FlowOptions {
   fetchTimeoutMs?: number;
   /** How long an answer waits for the rest of its batch (`READ_HOLD_MS` unless a test needs another). */
   readHoldMs?: number;
+  /** Told of every page read from the network (first pages, older pages, search steps), with the address read. */
+  onPageRead?: PageReadCallback;
+  /** Answers older pages from what was kept before the network is asked. */
+  history?: PageHistory;
+}
+
+/** Told of a page read from the network: the channel, the address read and what it gave. */
+export type PageReadCallback = (channel: Channel, url: string, read: ChannelPageRead) => void;
+
+/** Older pages kept from earlier reads. */
+export interface PageHistory {
+  /** The page `url` from what is kept, or another address to fetch instead; undefined: fetch `url`. */
+  olderPage(url: string): Promise<{ read: ChannelPageRead } | { url: string } | undefined>;
 }
 
 const FETCH_TIMEOUT_MS = 10_000;
@@ -87,8 +100,8 @@ function nextTask(): Promise<void> {
   return delay(0);
 }
 
-/** How one entry of a batch went: read, or failed with a reason. */
-type EntryRead = { read: ChannelPageRead | undefined } | { failure: unknown };
+/** How one entry of a batch went: read (from the network at `url`, or from what was kept), or failed with a reason. */
+type EntryRead = { read: ChannelPageRead | undefined; url: string; kept?: true } | { failure: unknown; url: string };
 
 function pageSteps(options: FlowOptions): PageSteps {
   const { reader, fetcher, pageFetcher } = options;
@@ -114,6 +127,8 @@ export abstract class BatchFlow implements MessageFlow {
   private readonly _steps: PageSteps;
   private readonly _fetchTimeoutMs: number;
   private readonly _readHoldMs: number;
+  private readonly _onPageRead: PageReadCallback | undefined;
+  private readonly _history: PageHistory | undefined;
   /** Told how each channel's first page was read; the owner may set it after construction. */
   onOutcome: OutcomeCallback | undefined;
   // Every start begins a new generation. A start or continue that finds a newer generation when
@@ -128,6 +143,8 @@ export abstract class BatchFlow implements MessageFlow {
     this.onOutcome = options.onOutcome;
     this._fetchTimeoutMs = options.fetchTimeoutMs ?? FETCH_TIMEOUT_MS;
     this._readHoldMs = options.readHoldMs ?? READ_HOLD_MS;
+    this._onPageRead = options.onPageRead;
+    this._history = options.history;
   }
 
   /** The age limit in hours; 0 = no limit. */
@@ -216,6 +233,28 @@ export abstract class BatchFlow implements MessageFlow {
     }
   }
 
+  private _tellPageRead(channel: Channel, url: string, read: ChannelPageRead): void {
+    try {
+      this._onPageRead?.(channel, url, read);
+    } catch (error) {
+      Logger.error('Page listener failed:', error);
+    }
+  }
+
+  /**
+   * Queues older pages to read on request, one per channel not queued yet: a list painted from
+   * what was kept pages back from its oldest posts even when the network gave nothing.
+   */
+  queueOlder(pages: readonly PendingPage[]): void {
+    const queued = new Set(this._pages.map((page) => page.channel.id));
+    for (const page of pages) {
+      if (queued.has(page.channel.id)) continue;
+      queued.add(page.channel.id);
+      this._pages.push(page);
+    }
+    if (this._pages.length > 0) this._isExhausted = false;
+  }
+
   private _dropSuperseded(operation: string): Post[] {
     Logger.debug(`${this._logId} ${operation} superseded by a newer start; results dropped`);
     return [];
@@ -242,13 +281,20 @@ export abstract class BatchFlow implements MessageFlow {
     if (waiting === 0) batchBack();
     return Promise.all(
       entries.map(async (entry): Promise<EntryRead> => {
-        const url = this.fixFetchUrl(entry.url);
+        let url = this.fixFetchUrl(entry.url);
         let answer: unknown;
         try {
+          const kept = this._history && entry.url !== entry.channel.url ? await this._history.olderPage(url) : undefined;
+          if (kept && 'read' in kept) {
+            fetched();
+            await nextTask();
+            return { read: kept.read, url, kept: true };
+          }
+          if (kept) url = kept.url;
           answer = await this._steps.fetch(url, this._fetchTimeoutMs);
         } catch (failure) {
           fetched();
-          return { failure };
+          return { failure, url };
         }
         fetched();
         // Answers of one batch come back close together. Reading this one at once would hold the
@@ -257,9 +303,9 @@ export abstract class BatchFlow implements MessageFlow {
         if (nextBatchWaits) await Promise.race([allBack, delay(this._readHoldMs)]);
         await nextTask();
         try {
-          return { read: this._steps.read(answer, url) };
+          return { read: this._steps.read(answer, url), url };
         } catch (failure) {
-          return { failure };
+          return { failure, url };
         }
       }),
     );
@@ -273,9 +319,11 @@ export abstract class BatchFlow implements MessageFlow {
       if (!read?.result) {
         const reason = 'failure' in entry ? entry.failure : 'no answer';
         batch.outcomes[index] = { kind: 'failed', reason: reason instanceof Error ? reason.message : String(reason) };
+        this._tellPageRead(entries[index].channel, entry.url, { result: { messages: [], nextUrl: null }, outcome: batch.outcomes[index] });
         return;
       }
       batch.outcomes[index] = read.outcome ?? { kind: 'ok' };
+      if (!('kept' in entry)) this._tellPageRead(entries[index].channel, entry.url, read);
       const { messages, nextUrl } = read.result;
       const stats = Post.ageStats(messages ?? [], maxAgeHour);
       batch.messages.push(...stats.ok);

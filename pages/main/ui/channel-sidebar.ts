@@ -75,6 +75,7 @@ export class ChannelSidebar {
   _channelFilter: ChannelFilterChoice = 'all';
   _pendScrollActive = false;
   _outcomes = new Map<string, ChannelOutcome>();
+  private readonly _updated = new Map<string, string>();
   el_root: HTMLElement | null = null;
 
   private readonly _settings: { readonly maxPerGroup: number };
@@ -152,6 +153,18 @@ export class ChannelSidebar {
 
   clearChannelOutcomes(): void {
     this._outcomes.clear();
+    this._updated.clear();
+  }
+
+  /**
+   * When the channel was last read, as text ("updated 3 hours ago"); a channel that cannot be
+   * read now shows it beside its marker, the reason on hover.
+   */
+  setChannelUpdated(id: string, text: string | null): void {
+    if (text === null) this._updated.delete(id);
+    else this._updated.set(id, text);
+    const row = this._rowOf(id);
+    if (row) this._setStatus(row, this._outcomes.get(id));
   }
 
   refresh(): void {
@@ -438,6 +451,12 @@ export class ChannelSidebar {
     status.title = text;
     status.setAttribute('role', 'img');
     status.setAttribute('aria-label', text);
+    const updated = outcome.kind === 'failed' ? this._updated.get(row.dataset.id ?? '') : undefined;
+    if (updated !== undefined) {
+      status.textContent = `⚠ ${updated}`;
+      status.classList.add('mt-status-updated');
+      status.setAttribute('aria-label', `${updated}: ${text}`);
+    }
     status.tabIndex = 0; // the tooltip can be reached from the keyboard
   }
 

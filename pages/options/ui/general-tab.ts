@@ -4,6 +4,7 @@ import { Logger } from '../../common/base/logger';
 import { decideNotifications, type NotificationDecision, notificationDecision } from '../../common/services/host/notifications';
 import { Html } from '../../common/ui/html';
 import { GENERAL_FIELDS } from '../model/saved-values';
+import { ArchiveCard } from './archive-card';
 import { SettingsTab } from './settings-tab';
 
 const asInteger = (value: string): number => Number.parseInt(value, 10);
@@ -31,6 +32,7 @@ export class GeneralTab extends SettingsTab {
     });
 
     this._notificationsRow(card);
+    new ArchiveCard(this).render(card);
 
     const filtering = Html.create1(card, 'div', 'st-card st-card-inner');
     Html.createT(filtering, 'h3', 'st-card-title', msg('a1eb24af_3b83_43d9_9447_ec7a70f75369', '🎯 Smart Filtering & Highlighting'));

@@ -74,7 +74,7 @@ describe('Settings load and save', () => {
     expect(s.isLoaded).toBe(true);
   });
 
-  it('saves all fourteen keys in one write, deterministically, and reads them back in another object', async () => {
+  it('saves all fifteen keys in one write, deterministically, and reads them back in another object', async () => {
     const s = await loaded(storage);
     s.filterWords = ['spam', 'ads'];
     s.highlightWords = ['sale'];
@@ -89,6 +89,7 @@ describe('Settings load and save', () => {
     s.sideMode = SideMode.Show;
     s.theme = 'dark';
     s.fontSize = 20;
+    s.archiveKeepDays = 365;
     const news = new Topic('News');
     news.add((await topic({ channels: [{ name: 'A', url: '@a' }] })).channels[0]);
     news.isLoaded = true;
@@ -96,7 +97,7 @@ describe('Settings load and save', () => {
     await s.save();
 
     const keys = ['ss_0001', 'ss_0002', 'ss_0003', 'ss_0004', 'ss_0005', 'ss_0007', 'ss_0008',
-      'ss_0009', 'ss_0010', 'ss_0011', 'ss_0012', 'ss_0013', 'ss_0014', 'ss_0015'];
+      'ss_0009', 'ss_0010', 'ss_0011', 'ss_0012', 'ss_0013', 'ss_0014', 'ss_0015', 'archiveKeepDays'];
     expect(storage.writes.at(-1)).toEqual(keys);
     const first = Object.fromEntries(storage.values);
     await s.save();
@@ -104,7 +105,7 @@ describe('Settings load and save', () => {
 
     const other = await loaded(storage);
     expect(other.filterWords).toEqual(['spam', 'ads']);
-    expect([other.fetchDateLimit, other.refreshInterval, other.tableMode, other.sideMode, other.fontSize]).toEqual([7, 15, 2, 1, 20]);
+    expect([other.fetchDateLimit, other.refreshInterval, other.tableMode, other.sideMode, other.fontSize, other.archiveKeepDays]).toEqual([7, 15, 2, 1, 20, 365]);
     expect([other.locale, other.fallbackImageGrid, other.fallbackImageMsg, other.dateFormat, other.theme]).toEqual(
       ['xx', 'landscape', 'channel', 'AGE', 'dark']);
     expect(other.localTopics.map((t) => [t.id, t.channels.map((c) => [c.name, c.url])])).toEqual([

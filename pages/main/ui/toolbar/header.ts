@@ -16,6 +16,7 @@ export class Header {
   private el_title: HTMLElement | null = null;
   private el_count: HTMLElement | null = null;
   private el_range: HTMLElement | null = null;
+  private el_updated: HTMLElement | null = null;
 
   get root(): HTMLElement | null {
     return this.el_root;
@@ -36,6 +37,16 @@ export class Header {
     const subtitle = Html.create1(root, 'div', 'hd-subtitle');
     this.el_count = Html.create1(subtitle, 'span', 'hd-count');
     this.el_range = Html.createT(subtitle, 'span', 'hd-range', '-');
+    this.el_updated = Html.create1(subtitle, 'span', 'hd-updated');
+  }
+
+  /** When the list was last read from the network while it cannot be now ("updated 3 hours ago"), the reason on hover; null hides it. */
+  setUpdated(text: string | null, reason = ''): void {
+    const updated = this.el_updated;
+    if (!updated) return;
+    updated.textContent = text ?? '';
+    if (text !== null && reason !== '') updated.title = reason;
+    else updated.removeAttribute('title');
   }
 
   update(title: string, countText: string, newest: Date | null, oldest: Date | null, image?: string | null): void {

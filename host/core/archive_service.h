@@ -1,0 +1,72 @@
+// The post archive as host commands. One worker thread opens the archive on its first call and
+// runs every call in the order they arrived; outcomes are handed back on the user-interface
+// thread. A damaged archive is moved aside (archive.db.damaged-<time>) and a new one started, so
+// the window always starts; the window hears of it through archive:notices.
+//
+// Commands (arguments; result):
+//   archive:put      {channel: {id, title, picture}, posts: [post], before?, reachedStart?}  {stored}
+//   archive:failed   {channel, reason}                                null
+//   archive:newest   {channels: [id], perChannel, since?}              {posts: [post], channels: [facts]}
+//   archive:older    {channel, before, limit}                          {posts, fetchBefore, reachedStart}
+//   archive:stats    {}                                                {channels, posts, bytes}
+//   archive:prune    {keepDays, keepPosts, capBytes, leftDays, inTopics: [id]}   {removed}
+//   archive:clear    {}                                                null
+//   archive:notices  {}                                                list of {kind, detail}, taken once
+// A post is {number, url, published, text, html, link, views, image, videoThumb, videoDuration,
+// hasVideo, outsideVideo, prices}; read back it also carries {channel, firstSeen}.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "commands.h"
+#include "post_archive.h"
+
+namespace vantrell {
+
+// Epoch milliseconds now.
+using Clock = std::function<int64_t()>;
+
+// The page's arguments of archive:put, checked. Exposed for tests.
+Result<ArchivedPage> decodePage(const Json& args);
+
+class ArchiveService {
+public:
+    // Nothing is opened here: the worker opens `path` on the first call.
+    explicit ArchiveService(std::string path, Clock clock = {});
+    // Runs the calls still queued, then stops the worker.
+    ~ArchiveService();
+    ArchiveService(const ArchiveService&) = delete;
+    ArchiveService& operator=(const ArchiveService&) = delete;
+
+    void registerCommands(CommandRegistry& registry);
+
+private:
+    using Job = std::function<void(PostArchive*, const std::string& unavailable)>;
+    void enqueue(Job job);
+    void work();
+    void openOnWorker();
+    // Runs `read` on the worker and replies with its outcome on the main loop.
+    template <class Work>
+    void answer(CommandContext& context, Reply reply, Work work);
+
+    std::string m_path;
+    Clock m_clock;
+    std::unique_ptr<PostArchive> m_archive;  // worker only
+    std::string m_unavailable;               // worker only: why there is no archive
+    Json m_notices = Json::array();          // worker only
+    std::shared_ptr<bool> m_alive;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    std::thread m_worker;
+};
+
+}  // namespace vantrell

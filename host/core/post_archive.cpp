@@ -1,0 +1,422 @@
+#include "post_archive.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <set>
+
+namespace vantrell {
+namespace {
+
+constexpr int64_t kMsPerDay = 86'400'000;
+
+Error failure(sqlite3* db, const std::string& what) {
+    if (db && (sqlite3_errcode(db) == SQLITE_FULL)) return Error{"archive: " + what + ": the disk is full"};
+    return Error{"archive: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory")};
+}
+
+bool isDamage(sqlite3* db) {
+    int code = db ? (sqlite3_errcode(db) & 0xff) : SQLITE_OK;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
+}
+
+bool execute(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// One prepared statement, finalized when it goes out of scope.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) m_statement = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return m_statement != nullptr; }
+    Statement& text(int index, const std::string& value) {
+        m_bound = m_bound && sqlite3_bind_text(m_statement, index, value.data(), static_cast<int>(value.size()),
+                                               SQLITE_TRANSIENT) == SQLITE_OK;
+        return *this;
+    }
+    Statement& integer(int index, int64_t value) {
+        m_bound = m_bound && sqlite3_bind_int64(m_statement, index, value) == SQLITE_OK;
+        return *this;
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code (also when a bind failed).
+    int step() { return m_bound ? sqlite3_step(m_statement) : SQLITE_MISUSE; }
+    bool run() { return step() == SQLITE_DONE; }
+    void reset() {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+        m_bound = true;
+    }
+    std::string textAt(int column) {
+        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        int size = sqlite3_column_bytes(m_statement, column);
+        return data ? std::string(data, static_cast<size_t>(size)) : std::string();
+    }
+    int64_t integerAt(int column) { return sqlite3_column_int64(m_statement, column); }
+    bool isNull(int column) { return sqlite3_column_type(m_statement, column) == SQLITE_NULL; }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    bool m_bound = true;
+};
+
+// The first layout.
+constexpr const char* kLayout1 =
+    "CREATE TABLE channels ("
+    " id TEXT PRIMARY KEY NOT NULL,"
+    " title TEXT NOT NULL DEFAULT '',"
+    " picture TEXT NOT NULL DEFAULT '',"
+    " first_seen INTEGER NOT NULL,"
+    " updated_at INTEGER NOT NULL DEFAULT 0,"  // the last successful read
+    " failed_at INTEGER NOT NULL DEFAULT 0,"   // the last failed read, and why
+    " failure TEXT NOT NULL DEFAULT '');"
+    "CREATE TABLE posts ("
+    " id INTEGER PRIMARY KEY,"
+    " channel TEXT NOT NULL,"
+    " number INTEGER NOT NULL,"
+    " prev INTEGER,"  // the post before this one on the channel; 0 none; NULL not known
+    " published INTEGER NOT NULL,"
+    " first_seen INTEGER NOT NULL,"
+    " updated_at INTEGER NOT NULL,"
+    " url TEXT NOT NULL,"
+    " plain TEXT NOT NULL,"  // the text without markup, for searching
+    " html TEXT NOT NULL,"
+    " link TEXT NOT NULL,"
+    " views TEXT NOT NULL,"
+    " image TEXT NOT NULL,"
+    " video_thumb TEXT NOT NULL,"
+    " video_duration TEXT NOT NULL,"
+    " flags INTEGER NOT NULL,"  // 1: has a video; 2: the video plays only outside
+    " prices TEXT NOT NULL,"
+    " UNIQUE (channel, number));";
+
+// Each step takes the layout from version N to N + 1 (the first from an empty file to 1). `?1`
+// in a step is the time of the migration.
+constexpr const char* kSteps[] = {
+    kLayout1,
+    // 2: when each channel was last in a topic (channels that leave every topic are let go), and
+    // an index for pruning by age.
+    "ALTER TABLE channels ADD COLUMN in_topic_at INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE channels SET in_topic_at = max(updated_at, first_seen);"
+    "CREATE INDEX posts_by_time ON posts (published);",
+};
+static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == kArchiveVersion);
+
+constexpr const char* kPostColumns =
+    "channel, number, url, published, first_seen, plain, html, link, views, image, video_thumb, video_duration, flags, "
+    "prices";
+
+Json postJson(Statement& row) {
+    int64_t flags = row.integerAt(12);
+    Json prices = Json::parse(row.textAt(13), nullptr, false);
+    return Json{{"channel", row.textAt(0)},
+                {"number", row.integerAt(1)},
+                {"url", row.textAt(2)},
+                {"published", row.integerAt(3)},
+                {"firstSeen", row.integerAt(4)},
+                {"text", row.textAt(5)},
+                {"html", row.textAt(6)},
+                {"link", row.textAt(7)},
+                {"views", row.textAt(8)},
+                {"image", row.textAt(9)},
+                {"videoThumb", row.textAt(10)},
+                {"videoDuration", row.textAt(11)},
+                {"hasVideo", (flags & 1) != 0},
+                {"outsideVideo", (flags & 2) != 0},
+                {"prices", prices.is_discarded() ? Json(nullptr) : prices}};
+}
+
+}  // namespace
+
+Result<std::unique_ptr<PostArchive>> PostArchive::open(const std::string& path, bool* damaged) {
+    if (damaged) *damaged = false;
+    sqlite3* db = nullptr;
+    int opened = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<PostArchive> archive(new PostArchive(db));  // closes `db` on every path below
+    auto refuse = [&](const std::string& why) -> Error {
+        if (damaged) *damaged = isDamage(db);
+        return Error{"archive: cannot open " + path + ": " + why};
+    };
+    if (opened != SQLITE_OK) return refuse(db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_extended_result_codes(db, 1);
+    // Space freed by pruning goes back to the file system; only takes effect on a new file.
+    if (!execute(db, "PRAGMA auto_vacuum=INCREMENTAL")) return refuse(sqlite3_errmsg(db));
+    {
+        Statement mode(db, "PRAGMA journal_mode=WAL");
+        if (!mode.ok() || mode.step() != SQLITE_ROW) return refuse(sqlite3_errmsg(db));
+        if (mode.textAt(0) != "wal") return refuse("no write-ahead log");
+    }
+    if (!execute(db, "PRAGMA synchronous=FULL")) return refuse(sqlite3_errmsg(db));
+    auto migrated = archive->migrate(0);
+    if (!migrated) {
+        if (damaged) *damaged = isDamage(db);
+        return Error{"archive: cannot open " + path + ": " + migrated.error().message};
+    }
+    return archive;
+}
+
+PostArchive::~PostArchive() {
+    sqlite3_close_v2(m_db);
+}
+
+template <class Work>
+auto PostArchive::inTransaction(const char* what, Work work) -> decltype(work()) {
+    if (!execute(m_db, "BEGIN IMMEDIATE")) return failure(m_db, what);
+    auto outcome = work();
+    if (!outcome) {
+        execute(m_db, "ROLLBACK");
+        return outcome;
+    }
+    if (!execute(m_db, "COMMIT")) {
+        auto error = failure(m_db, what);
+        execute(m_db, "ROLLBACK");
+        return error;
+    }
+    return outcome;
+}
+
+Result<bool> PostArchive::migrate(int64_t) {
+    return inTransaction("migrate", [&]() -> Result<bool> {
+        Statement version(m_db, "PRAGMA user_version");
+        if (!version.ok() || version.step() != SQLITE_ROW) return failure(m_db, "migrate");
+        int64_t at = version.integerAt(0);
+        if (at > kArchiveVersion) return Error{"a newer version of the application wrote this archive"};
+        for (; at < kArchiveVersion; ++at) {
+            if (!execute(m_db, kSteps[at])) return failure(m_db, "migrate");
+        }
+        std::string set = "PRAGMA user_version=" + std::to_string(kArchiveVersion);
+        if (!execute(m_db, set.c_str())) return failure(m_db, "migrate");
+        return true;
+    });
+}
+
+Result<size_t> PostArchive::put(const ArchivedPage& page, int64_t now) {
+    return inTransaction("store", [&]() -> Result<size_t> {
+        Statement channel(m_db,
+                          "INSERT INTO channels (id, title, picture, first_seen, updated_at, in_topic_at) "
+                          "VALUES (?1, ?2, ?3, ?4, ?4, ?4) ON CONFLICT (id) DO UPDATE SET "
+                          "title = CASE WHEN excluded.title <> '' THEN excluded.title ELSE title END, "
+                          "picture = CASE WHEN excluded.picture <> '' THEN excluded.picture ELSE picture END, "
+                          "updated_at = excluded.updated_at");
+        if (!channel.ok() || !channel.text(1, page.channel.id)
+                                  .text(2, page.channel.title)
+                                  .text(3, page.channel.picture)
+                                  .integer(4, now)
+                                  .run())
+            return failure(m_db, "store");
+
+        Statement upsert(m_db,
+                         "INSERT INTO posts (channel, number, prev, published, first_seen, updated_at, url, plain, "
+                         "html, link, views, image, video_thumb, video_duration, flags, prices) "
+                         "VALUES (?1, ?2, ?3, ?4, ?5, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15) "
+                         "ON CONFLICT (channel, number) DO UPDATE SET "
+                         "prev = coalesce(excluded.prev, prev), published = excluded.published, "
+                         "updated_at = excluded.updated_at, url = excluded.url, plain = excluded.plain, "
+                         "html = excluded.html, link = excluded.link, views = excluded.views, "
+                         "image = excluded.image, video_thumb = excluded.video_thumb, "
+                         "video_duration = excluded.video_duration, flags = excluded.flags, prices = excluded.prices");
+        if (!upsert.ok()) return failure(m_db, "store");
+        std::vector<const ArchivedPost*> ordered;
+        for (const auto& post : page.posts) ordered.push_back(&post);
+        std::sort(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->number < b->number; });
+        ordered.erase(
+            std::unique(ordered.begin(), ordered.end(), [](auto* a, auto* b) { return a->number == b->number; }),
+            ordered.end());
+        for (size_t at = 0; at < ordered.size(); ++at) {
+            const ArchivedPost& post = *ordered[at];
+            upsert.reset();
+            upsert.text(1, page.channel.id).integer(2, post.number);
+            // A page is a run of consecutive posts: each follows the one before it on the page.
+            if (at > 0)
+                upsert.integer(3, ordered[at - 1]->number);
+            else if (page.reachedStart)
+                upsert.integer(3, 0);
+            upsert.integer(4, post.published)
+                .integer(5, now)
+                .text(6, post.url)
+                .text(7, post.text)
+                .text(8, post.html)
+                .text(9, post.link)
+                .text(10, post.views)
+                .text(11, post.image)
+                .text(12, post.videoThumb)
+                .text(13, post.videoDuration)
+                .integer(14, (post.hasVideo ? 1 : 0) | (post.outsideVideo ? 2 : 0))
+                .text(15, post.prices.empty() ? "null" : post.prices);
+            if (!upsert.run()) return failure(m_db, "store");
+        }
+        if (page.before) {
+            // The page read before post N ends where N begins (or the channel begins there).
+            Statement link(m_db, "UPDATE posts SET prev = ?3 WHERE channel = ?1 AND number = ?2");
+            int64_t prev = ordered.empty() ? 0 : ordered.back()->number;
+            if (ordered.empty() && !page.reachedStart) prev = -1;
+            if (prev >= 0 &&
+                (!link.ok() || !link.text(1, page.channel.id).integer(2, *page.before).integer(3, prev).run()))
+                return failure(m_db, "store");
+        }
+        return ordered.size();
+    });
+}
+
+Result<bool> PostArchive::recordFailure(const std::string& channel, const std::string& reason, int64_t now) {
+    return inTransaction("store", [&]() -> Result<bool> {
+        Statement update(m_db,
+                         "INSERT INTO channels (id, first_seen, failed_at, failure, in_topic_at) "
+                         "VALUES (?1, ?2, ?2, ?3, ?2) ON CONFLICT (id) DO UPDATE SET "
+                         "failed_at = excluded.failed_at, failure = excluded.failure");
+        if (!update.ok() || !update.text(1, channel).integer(2, now).text(3, reason).run())
+            return failure(m_db, "store");
+        return true;
+    });
+}
+
+Result<Json> PostArchive::newest(const std::vector<std::string>& channels, int64_t perChannel, int64_t since) {
+    std::string sql = std::string("SELECT ") + kPostColumns +
+                      " FROM posts WHERE channel = ?1 AND published >= ?2 ORDER BY number DESC LIMIT ?3";
+    Statement select(m_db, sql.c_str());
+    Statement facts(m_db, "SELECT id, title, picture, updated_at, failed_at, failure FROM channels WHERE id = ?1");
+    if (!select.ok() || !facts.ok()) return failure(m_db, "read");
+    Json posts = Json::array();
+    Json known = Json::array();
+    std::set<std::string> seen;
+    for (const auto& channel : channels) {
+        if (!seen.insert(channel).second) continue;
+        facts.reset();
+        int step = facts.text(1, channel).step();
+        if (step == SQLITE_ROW) {
+            known.push_back(Json{{"id", facts.textAt(0)},
+                                 {"title", facts.textAt(1)},
+                                 {"picture", facts.textAt(2)},
+                                 {"updatedAt", facts.integerAt(3)},
+                                 {"failedAt", facts.integerAt(4)},
+                                 {"failure", facts.textAt(5)}});
+        } else if (step != SQLITE_DONE) {
+            return failure(m_db, "read");
+        }
+        select.reset();
+        select.text(1, channel).integer(2, since).integer(3, perChannel);
+        while ((step = select.step()) == SQLITE_ROW) posts.push_back(postJson(select));
+        if (step != SQLITE_DONE) return failure(m_db, "read");
+    }
+    return Json{{"posts", std::move(posts)}, {"channels", std::move(known)}};
+}
+
+Result<OlderPosts> PostArchive::older(const std::string& channel, int64_t before, int64_t limit) {
+    std::string sql = std::string("SELECT ") + kPostColumns + ", prev FROM posts WHERE channel = ?1 AND number = ?2";
+    Statement select(m_db, sql.c_str());
+    if (!select.ok()) return failure(m_db, "read");
+    OlderPosts found;
+    int64_t at = before;
+    int64_t last = before;  // the oldest archived post met so far
+    // The post the walk starts from must be archived, else nothing is known about what precedes it.
+    for (int64_t taken = -1; taken < limit; ++taken) {
+        select.reset();
+        int step = select.text(1, channel).integer(2, at).step();
+        if (step == SQLITE_DONE) {
+            found.fetchBefore = last;  // the run is broken (a post pruned): read on from the network
+            return found;
+        }
+        if (step != SQLITE_ROW) return failure(m_db, "read");
+        if (taken >= 0) found.posts.push_back(postJson(select));
+        last = at;
+        if (select.isNull(14)) {
+            found.fetchBefore = at;
+            return found;
+        }
+        int64_t prev = select.integerAt(14);
+        if (prev <= 0 || prev >= at) {
+            found.reachedStart = prev == 0;
+            if (prev != 0) found.fetchBefore = at;
+            return found;
+        }
+        at = prev;
+    }
+    // The limit is reached: the walk goes on from the last post taken.
+    return found;
+}
+
+Result<int64_t> PostArchive::usedBytes() {
+    Statement pages(m_db,
+                    "SELECT (SELECT page_count FROM pragma_page_count()) - "
+                    "(SELECT freelist_count FROM pragma_freelist_count()), "
+                    "(SELECT page_size FROM pragma_page_size())");
+    if (!pages.ok() || pages.step() != SQLITE_ROW) return failure(m_db, "read");
+    return pages.integerAt(0) * pages.integerAt(1);
+}
+
+Result<ArchiveStats> PostArchive::stats() {
+    Statement counts(m_db,
+                     "SELECT (SELECT count(*) FROM channels), (SELECT count(*) FROM posts), "
+                     "(SELECT page_count FROM pragma_page_count()) * (SELECT page_size FROM pragma_page_size())");
+    if (!counts.ok() || counts.step() != SQLITE_ROW) return failure(m_db, "read");
+    return ArchiveStats{counts.integerAt(0), counts.integerAt(1), counts.integerAt(2)};
+}
+
+Result<int64_t> PostArchive::prune(const RetentionRules& rules, int64_t now) {
+    auto removed = inTransaction("prune", [&]() -> Result<int64_t> {
+        Statement seen(m_db, "UPDATE channels SET in_topic_at = ?2 WHERE id = ?1");
+        if (!seen.ok()) return failure(m_db, "prune");
+        for (const auto& channel : rules.inTopics) {
+            seen.reset();
+            if (!seen.text(1, channel).integer(2, now).run()) return failure(m_db, "prune");
+        }
+        int64_t changesBefore = sqlite3_total_changes(m_db);
+        // Channels in no topic for a while go with their posts.
+        Statement left(m_db, "DELETE FROM posts WHERE channel IN (SELECT id FROM channels WHERE in_topic_at < ?1)");
+        Statement leftChannels(m_db, "DELETE FROM channels WHERE in_topic_at < ?1");
+        if (!left.ok() || !leftChannels.ok()) return failure(m_db, "prune");
+        int64_t leftBefore = now - rules.leftDays * kMsPerDay;
+        if (!left.integer(1, leftBefore).run()) return failure(m_db, "prune");
+        int64_t postsRemoved = sqlite3_total_changes(m_db) - changesBefore;
+        if (!leftChannels.integer(1, leftBefore).run()) return failure(m_db, "prune");
+        // Old posts go, except each channel's newest.
+        if (rules.keepDays > 0) {
+            Statement old(m_db,
+                          "DELETE FROM posts WHERE published < ?1 AND id NOT IN (SELECT id FROM (SELECT id, "
+                          "row_number() OVER (PARTITION BY channel ORDER BY number DESC) AS rank FROM posts) "
+                          "WHERE rank <= ?2)");
+            int64_t mark = sqlite3_total_changes(m_db);
+            if (!old.ok() || !old.integer(1, now - rules.keepDays * kMsPerDay).integer(2, rules.keepPosts).run())
+                return failure(m_db, "prune");
+            postsRemoved += sqlite3_total_changes(m_db) - mark;
+        }
+        return postsRemoved;
+    });
+    if (!removed) return removed;
+    int64_t total = removed.value();
+    // Over the size cap, the oldest posts of all go, a slice at a time, whatever the other rules.
+    for (;;) {
+        auto used = usedBytes();
+        if (!used) return used.error();
+        if (used.value() <= rules.capBytes) break;
+        auto slice = inTransaction("prune", [&]() -> Result<int64_t> {
+            Statement oldest(m_db,
+                             "DELETE FROM posts WHERE id IN (SELECT id FROM posts ORDER BY published, id LIMIT 200)");
+            if (!oldest.ok() || !oldest.run()) return failure(m_db, "prune");
+            return static_cast<int64_t>(sqlite3_changes(m_db));
+        });
+        if (!slice) return slice.error();
+        if (slice.value() == 0) break;
+        total += slice.value();
+    }
+    if (!execute(m_db, "PRAGMA incremental_vacuum")) return failure(m_db, "prune");
+    return total;
+}
+
+Result<bool> PostArchive::clear() {
+    auto cleared = inTransaction("clear", [&]() -> Result<bool> {
+        if (!execute(m_db, "DELETE FROM posts; DELETE FROM channels;")) return failure(m_db, "clear");
+        return true;
+    });
+    if (!cleared) return cleared;
+    if (!execute(m_db, "PRAGMA incremental_vacuum")) return failure(m_db, "clear");
+    return true;
+}
+
+}  // namespace vantrell
