@@ -1,6 +1,7 @@
 // The Main tab: the global topic settings and the three word lists.
 import { msg } from '../../common/base/locale';
 import { Html } from '../../common/ui/html';
+import { renderQuerySyntaxHelp } from './query-syntax-help';
 import { SettingsTab } from './settings-tab';
 
 const asInteger = (value: string): number => Number.parseInt(value, 10);
@@ -35,6 +36,7 @@ export class GeneralTab extends SettingsTab {
       (words) => {
         s.filterWords = words;
       },
+      true,
     );
     this.makeTextArea(
       filtering,
@@ -53,6 +55,8 @@ export class GeneralTab extends SettingsTab {
       (words) => {
         s.notifyWords = words;
       },
+      true,
     );
+    renderQuerySyntaxHelp(filtering);
   }
 }
