@@ -18,6 +18,9 @@ const NOT_KEPT = new RegExp(
   `(?:[^${KEPT_BASE}\\p{M}\\s]|${SYMBOL_MARK}|(?<![${KEPT_BASE}\\p{M}])${FOREIGN_MARK})(?:${FOREIGN_MARK})*`,
   'gu',
 );
+/** Without marks outside the Hebrew block (the usual text), a plain class does the same, faster. */
+const NOT_KEPT_PLAIN = new RegExp(`[^${KEPT_BASE}\\s]+`, 'gu');
+const HAS_FOREIGN_MARK = new RegExp(FOREIGN_MARK, 'u');
 const WHITE_RUN = /\s+/g;
 /** The Arabic tatweel only stretches a word for looks: dropped, so a stretched word still matches. */
 const TATWEEL = /\u0640/g;
@@ -30,7 +33,9 @@ export const WORD_GAP_PATTERN = `[^${KEPT_BASE}\\p{M}]+`;
 
 /** Composed form, tatweel dropped; punctuation, symbols, emoji and joiners become blanks; blanks collapse; ends trimmed. */
 export function stripPunctuation(text: string): string {
-  return text.normalize('NFC').replace(TATWEEL, '').replace(NOT_KEPT, ' ').replace(WHITE_RUN, ' ').trim();
+  const composed = text.normalize('NFC').replace(TATWEEL, '');
+  const notKept = HAS_FOREIGN_MARK.test(composed) ? NOT_KEPT : NOT_KEPT_PLAIN;
+  return composed.replace(notKept, ' ').replace(WHITE_RUN, ' ').trim();
 }
 
 /** The form terms and texts are compared in: stripped, then lower-cased. */
