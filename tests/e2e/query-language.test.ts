@@ -42,6 +42,7 @@ describe('query language in the application', () => {
   }
 
   beforeAll(async () => {
+    mkdirSync(screenshots, { recursive: true });
     dir = mkdtempSync(join(tmpdir(), 'vantrell-query-'));
     const dataDir = join(dir, 'v1');
     mkdirSync(dataDir);

@@ -240,7 +240,8 @@ export abstract class SettingsTab {
         empty.length === 0
           ? ''
           : msg('833d5f28_7d14_4cd7_ac86_fa78918cfbde', '⚠️ These entries match nothing once punctuation and signs are set aside, so they are ignored: {words}', {
-              words: empty.map((word) => `“${word}”`).join(', '),
+              // Each word isolated, so a sign alone keeps its quotes around it in either direction.
+              words: empty.map((word) => `\u2068“${word}”\u2069`).join(', '),
             });
       area.setAttribute('aria-describedby', empty.length === 0 ? describedBy : `${describedBy} ${warning.id}`.trim());
       if (empty.length === 0) area.removeAttribute('aria-invalid');
