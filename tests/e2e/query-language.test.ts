@@ -113,6 +113,9 @@ describe('query language in the application', () => {
     expect(warnings[0].text).toContain(words);
     expect(warnings[0].text).toContain('“₪”');
     expect(warnings[1].visible).toBe(false);
+    // The examples read left to right in either language, so "<" never shows as ">".
+    const examples = await app.execute<string[]>(`return [...document.querySelectorAll('#tab-global .st-syntax-example')].map((e) => getComputedStyle(e).direction)`);
+    expect(new Set(examples)).toEqual(new Set(['ltr']));
     await app.execute(`document.querySelector('#tab-global .st-syntax').open = true; document.querySelector('#tab-global .st-warning').scrollIntoView({ block: 'start' })`);
     for (const [width, height] of [[800, 600], [1280, 900]]) {
       await app.setWindowSize(width, height);
