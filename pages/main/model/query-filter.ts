@@ -1,23 +1,15 @@
 // The small query language shared by the search box, the filter words, the highlight words and
-// the notify words. Matching looks only at a post's plain text, in a normalised form in which
-// punctuation, symbols and emoji are blanks, so "Apple, 999!" matches +apple and +999.
+// the notify words. Matching looks at a post's plain text, in a normalised form in which
+// punctuation, symbols and emoji are blanks, so "Apple, 999!" matches +apple and +999, and at the
+// prices found in that text, for price conditions such as "₪<5000".
+import { postSatisfies, type HasPrices, type PriceTerm } from '../../common/model/price-term';
+import { hasWantedTerms, parseQuery, parseTerms, type ParsedQuery } from '../../common/model/query-syntax';
+import { normalizeQueryText, stripPunctuation } from '../../common/model/query-text';
 
-/** The terms of one query, each normalised and lower-cased, in the order they were written. */
-export interface ParsedQuery {
-  /** "a phrase": must occur as written (search) / hides when it occurs (filter). */
-  exact: string[];
-  /** +word: must occur as whole words / hides when it occurs as whole words. */
-  include: string[];
-  /** -word: must not occur as whole words / hides when it does not. */
-  exclude: string[];
-  /** word: must occur anywhere / hides when it occurs anywhere. */
-  partInclude: string[];
-  /** --word: must not occur anywhere / hides when it does not. */
-  partExclude: string[];
-}
+export type { ParsedQuery } from '../../common/model/query-syntax';
 
-/** What the filter needs of a post. */
-export interface HasText {
+/** What the filter needs of a post: its plain text, and its prices for price conditions. */
+export interface HasText extends HasPrices {
   readonly text: string;
 }
 
@@ -29,92 +21,105 @@ interface MatchText {
   w: string;
 }
 
-const QUOTED_PHRASE = /"([^"]+)"/g;
-// Everything outside the Hebrew block, ASCII letters, ASCII digits and white space.
-const NOT_KEPT = /[^\u0590-\u05FFA-Za-z0-9\s]+/gu;
-const WHITE_RUN = /\s+/g;
-
 export class QueryFilter {
   // Normalising dominates the cost of matching, and the same posts are matched again on every
   // search keystroke and every merge; the normalised forms are kept while a post's text is unchanged.
   private readonly _matchTexts = new WeakMap<HasText, MatchText>();
 
-  /** The posts that match `query`, in their order; all of them for a blank query. */
+  /** The posts that match `query` (any one of its "|" alternatives), in their order; all of them for a query without terms. */
   add<T extends HasText>(posts: readonly T[], query: string): T[] {
-    if (!query || query.trim() === '') return [...posts];
-    const parsed = this._parseQuery(query);
-    return posts.filter((post) => this._keeps(parsed, this._matchText(post)));
+    const alternatives = parseQuery(query);
+    if (alternatives.length === 0) return [...posts];
+    return posts.filter((post) => alternatives.some((q) => this._keeps(q, post)));
   }
 
   /** The posts that none of the filter `words` hides, in their order. */
   del<T extends HasText>(posts: readonly T[], words?: readonly string[] | null): T[] {
     if (!words || words.length === 0) return [...posts];
-    const parsed = this._parseQuery(words.join(' '));
-    return posts.filter((post) => !this._hides(parsed, this._matchText(post)));
+    // Every filter term hides on its own, so a "|" between them changes nothing.
+    const alternatives = parseQuery(words.join(' '));
+    if (alternatives.length === 0) return [...posts];
+    return posts.filter((post) => !alternatives.some((q) => this._hides(q, post)));
+  }
+
+  /**
+   * The posts that alert for the notify `words`: each word (with its own "+", "-" and "|") is one
+   * query, and one matching word is enough. Words that only exclude ("-spam") are conditions on
+   * every alert instead; alone, they alert for every post they allow. Words that ask for nothing
+   * ("₪", "!!!") are ignored, so a list made only of them alerts for nothing.
+   */
+  alerting<T extends HasText>(posts: readonly T[], words?: readonly string[] | null): T[] {
+    const queries = (words ?? []).map((word) => parseQuery(String(word ?? ''))).filter((alts) => alts.length > 0);
+    if (queries.length === 0) return [];
+    const wanted = queries.filter((alts) => alts.some(hasWantedTerms));
+    const conditions = queries.filter((alts) => !alts.some(hasWantedTerms));
+    const matches = (alts: ParsedQuery[], post: T): boolean => alts.some((q) => this._keeps(q, post));
+    return posts.filter(
+      (post) => conditions.every((alts) => matches(alts, post)) && (wanted.length === 0 || wanted.some((alts) => matches(alts, post))),
+    );
   }
 
   /** Exact phrases, then whole-word includes, then partial includes, in their written order. */
   getHighlightTerms(query: string): string[] {
-    if (!query || query.trim() === '') return [];
-    const parsed = this._parseQuery(query);
-    return [...parsed.exact, ...parsed.include, ...parsed.partInclude];
+    const alternatives = parseQuery(query);
+    return [
+      ...alternatives.flatMap((q) => q.exact),
+      ...alternatives.flatMap((q) => q.include),
+      ...alternatives.flatMap((q) => q.partInclude),
+    ];
   }
 
+  /** The price conditions a matching post satisfies (not the negated ones), in their written order. */
+  getPriceTerms(query: string): PriceTerm[] {
+    return parseQuery(query).flatMap((q) => q.prices ?? []);
+  }
+
+  /** What names a search: its highlight terms and its price conditions; empty when it asks for neither. */
+  getSearchWords(query: string): string {
+    return [...this.getHighlightTerms(query), ...this.getPriceTerms(query).map((price) => price.text)].join(' ');
+  }
+
+  /** The terms of a query without alternatives. */
   _parseQuery(query: string): ParsedQuery {
-    const parsed: ParsedQuery = { exact: [], include: [], exclude: [], partInclude: [], partExclude: [] };
-    const push = (list: string[], raw: string): void => {
-      const term = this._normalise(raw);
-      if (term !== '') list.push(term);
-    };
-
-    for (const match of query.matchAll(QUOTED_PHRASE)) push(parsed.exact, match[1]);
-    const rest = query.replace(QUOTED_PHRASE, '');
-
-    for (const piece of rest.split(WHITE_RUN)) {
-      if (piece === '') continue;
-      if (piece.startsWith('--')) push(parsed.partExclude, piece.slice(2));
-      else if (piece.startsWith('-')) push(parsed.exclude, piece.slice(1));
-      // "+972" is a telephone prefix, not a whole-word include.
-      else if (piece.startsWith('+') && !/^\+[0-9]/.test(piece)) push(parsed.include, piece.slice(1));
-      else push(parsed.partInclude, piece);
-    }
-    return parsed;
+    return parseTerms(query);
   }
 
   /** Punctuation, symbols and emoji become blanks; blanks collapse; ends trimmed. */
   _stripPunctuation(text: string): string {
-    return text.replace(NOT_KEPT, ' ').replace(WHITE_RUN, ' ').trim();
-  }
-
-  private _normalise(text: string): string {
-    return this._stripPunctuation(text).toLowerCase();
+    return stripPunctuation(text);
   }
 
   private _matchText(post: HasText): MatchText {
     const source = post.text ?? '';
     const cached = this._matchTexts.get(post);
     if (cached && cached.source === source) return cached;
-    const s = this._normalise(source);
+    const s = normalizeQueryText(source);
     const made = { source, s, w: ` ${s} ` };
     this._matchTexts.set(post, made);
     return made;
   }
 
-  private _keeps(q: ParsedQuery, t: MatchText): boolean {
+  private _keeps(q: ParsedQuery, post: HasText): boolean {
+    const t = this._matchText(post);
     if (q.partExclude.some((term) => t.s.includes(term))) return false;
     if (q.exclude.some((term) => t.w.includes(` ${term} `))) return false;
     if (q.include.some((term) => !t.w.includes(` ${term} `))) return false;
     if (q.partInclude.some((term) => !t.s.includes(term))) return false;
     if (q.exact.some((term) => !t.s.includes(term))) return false;
+    if (q.priceExcludes?.some((price) => postSatisfies(price, post))) return false;
+    if (q.prices?.some((price) => !postSatisfies(price, post))) return false;
     return true;
   }
 
-  private _hides(q: ParsedQuery, t: MatchText): boolean {
+  private _hides(q: ParsedQuery, post: HasText): boolean {
+    const t = this._matchText(post);
     if (q.partExclude.some((term) => !t.s.includes(term))) return true;
     if (q.exclude.some((term) => !t.w.includes(` ${term} `))) return true;
     if (q.include.some((term) => t.w.includes(` ${term} `))) return true;
     if (q.partInclude.some((term) => t.s.includes(term))) return true;
     if (q.exact.some((term) => t.s.includes(term))) return true;
+    if (q.priceExcludes?.some((price) => !postSatisfies(price, post))) return true;
+    if (q.prices?.some((price) => postSatisfies(price, post))) return true;
     return false;
   }
 }

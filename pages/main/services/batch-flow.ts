@@ -409,7 +409,7 @@ export class ChannelLoader {
 
   /** The search flow for `query`, kept with its queue for the same terms; empty without terms. */
   searchFlow(query: string): MessageFlow {
-    const words = this._messageSearch.getHighlightTerms(query).join(' ');
+    const words = this._messageSearch.getSearchWords(query);
     if (words === '') return this._emptyFlow;
     let flow = this._flowCache.get(words);
     if (!flow) {

@@ -1,6 +1,6 @@
 // The automatic refresh timer of the main window and the keyword alerts: after every load,
 // refresh and search step the controller hands over the posts that arrived, and recent posts that
-// match the notify words raise one desktop notification each, once in the life of the post.
+// match one of the notify words raise one desktop notification each, once in the life of the post.
 import { Logger } from '../../common/base/logger';
 import { AppName, msg } from '../../common/base/locale';
 import { Cipher } from '../../common/model/cipher';
@@ -79,7 +79,7 @@ export class ChannelRefresher {
     const now = this._clock.now();
     const recent = posts.filter((post) => post.timestamp > 0 && now - post.timestamp <= ALERT_MAX_AGE_MS);
     if (recent.length === 0) return;
-    const matching = this._messageSearch.add(recent, words.join(' '));
+    const matching = this._messageSearch.alerting(recent, words);
     if (matching.length === 0) return;
 
     const byId = new Map<string, Post>();

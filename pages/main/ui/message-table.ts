@@ -147,6 +147,7 @@ export class MessageTable {
     this._highlighter = new Highlighter(
       () => this._settings.ef_highlightWords ?? [],
       () => this._searchEngine.getHighlightTerms(this._searchQuery),
+      () => this._searchEngine.getPriceTerms(this._searchQuery),
     );
     this._sidebar = new ChannelSidebar(
       settings,
@@ -462,13 +463,13 @@ export class MessageTable {
       thumbGrid: new FallbackImages(settings.fallbackImageGrid),
       thumbMsg: new FallbackImages(settings.fallbackImageMsg),
       dateBox: new DateFormatter(settings.dateFormat),
-      priceBox: new PriceBadges(),
+      priceBox: new PriceBadges(this._highlighter.priceHighlight),
       onItemClick: (post) => this._showItemDetails(post, ctx),
       onLoadMore: () => void this._loadMoreItems(),
       showError: (text) => this._showError(text, true),
       updateHeader: (text) => this._onUpdateHeader(text),
       highlightText: (input: HighlightInput, callback?: HighlightCallback): Markup => this._highlightText(input, callback),
-      hasHighlight: (post) => this._highlighter.matches([post.displayTitle, post.text], SanitisedContent.of(post)),
+      hasHighlight: (post) => this._highlighter.matches([post.displayTitle, post.text], SanitisedContent.of(post), post),
       handleLoadMore: (slot) => this._handleLoadMore(slot),
     };
     return ctx;

@@ -5,6 +5,7 @@ import { decideNotifications, type NotificationDecision, notificationDecision } 
 import { Html } from '../../common/ui/html';
 import { GENERAL_FIELDS } from '../model/saved-values';
 import { ArchiveCard } from './archive-card';
+import { renderQuerySyntaxHelp } from './query-syntax-help';
 import { SettingsTab } from './settings-tab';
 
 const asInteger = (value: string): number => Number.parseInt(value, 10);
@@ -44,6 +45,7 @@ export class GeneralTab extends SettingsTab {
       (words) => {
         s.filterWords = words;
       },
+      true,
     );
     this.makeTextArea(
       filtering,
@@ -62,7 +64,9 @@ export class GeneralTab extends SettingsTab {
       (words) => {
         s.notifyWords = words;
       },
+      true,
     );
+    renderQuerySyntaxHelp(filtering);
   }
 
   /** The user's decision about desktop notifications, kept by the host and changed at once. */

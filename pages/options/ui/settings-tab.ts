@@ -9,6 +9,7 @@ import { backupFolder, openBackupFolder } from '../../common/services/host/backu
 import type { Settings } from '../../common/services/settings';
 import { Alert } from '../../common/ui/alert';
 import { Html } from '../../common/ui/html';
+import { emptyWords } from '../../common/model/query-syntax';
 import { choicesFor, overrideChoicesFor, type Choices, type SelectOption } from '../model/choices';
 import { OptionLists } from '../model/option-lists';
 import type { EditableField, SavedValues } from '../model/saved-values';
@@ -211,8 +212,11 @@ export abstract class SettingsTab {
     return select;
   }
 
-  /** A word list: one entry per line; typing splits at commas and line breaks. */
-  makeTextArea(parent: HTMLElement, label: string, helperText: string, values: unknown, onChange: (values: string[]) => void): HTMLTextAreaElement {
+  /**
+   * A word list: one entry per line; typing splits at commas and line breaks. With `flagEmpty`, a
+   * warning under the field names the entries that ask for nothing (such as "₪" alone).
+   */
+  makeTextArea(parent: HTMLElement, label: string, helperText: string, values: unknown, onChange: (values: string[]) => void, flagEmpty = false): HTMLTextAreaElement {
     const row = Html.create1(parent, 'div', 'st-row-mt st-row-block');
     const area = Html.create1(null, 'textarea', 'st-textarea');
     area.id = controlId();
@@ -223,7 +227,7 @@ export abstract class SettingsTab {
     helper.id = `${area.id}-help`;
     area.setAttribute('aria-describedby', helper.id);
     row.append(area);
-    this._fillWords(area, values, onChange);
+    this._fillWords(area, values, onChange, flagEmpty);
     return area;
   }
 
@@ -236,6 +240,7 @@ export abstract class SettingsTab {
     values: unknown,
     onToggle: (enabled: boolean) => void,
     onChange: (values: string[]) => void,
+    flagEmpty = false,
   ): HTMLTextAreaElement {
     const wrapper = Html.create1(parent, 'div', 'st-row-mt st-row-block st-override');
     const toggleRow = Html.create1(wrapper, 'div', 'st-check-row');
@@ -259,15 +264,44 @@ export abstract class SettingsTab {
       block.hidden = !box.checked;
       onToggle(box.checked);
     });
-    this._fillWords(area, values, onChange);
+    this._fillWords(area, values, onChange, flagEmpty);
     return area;
   }
 
-  private _fillWords(area: HTMLTextAreaElement, values: unknown, onChange: (values: string[]) => void): void {
+  private _fillWords(area: HTMLTextAreaElement, values: unknown, onChange: (values: string[]) => void, flagEmpty: boolean): void {
     area.value = joinWords(values);
     area.placeholder = msg('306d97b6_4f26_4ab2_ae49_6914ac5ac710', 'word1\nword2\nword3...');
     area.rows = 4;
-    area.addEventListener('input', () => onChange(splitWords(area.value)));
+    const flag = flagEmpty ? this._emptyWordsFlag(area) : null;
+    area.addEventListener('input', () => {
+      const words = splitWords(area.value);
+      flag?.(words);
+      onChange(words);
+    });
+    flag?.(splitWords(area.value));
+  }
+
+  /** A warning placed after `area`; the returned function shows it for the words that ask for nothing. */
+  private _emptyWordsFlag(area: HTMLTextAreaElement): (words: readonly string[]) => void {
+    const warning = Html.create1(null, 'p', 'st-warning');
+    warning.id = `${area.id}-empty`;
+    warning.setAttribute('role', 'status');
+    area.after(warning);
+    const describedBy = area.getAttribute('aria-describedby') ?? '';
+    return (words) => {
+      const empty = emptyWords(words);
+      warning.hidden = empty.length === 0;
+      warning.textContent =
+        empty.length === 0
+          ? ''
+          : msg('833d5f28_7d14_4cd7_ac86_fa78918cfbde', '⚠️ These entries match nothing once punctuation and signs are set aside, so they are ignored: {words}', {
+              // Each word isolated, so a sign alone keeps its quotes around it in either direction.
+              words: empty.map((word) => `\u2068“${word}”\u2069`).join(', '),
+            });
+      area.setAttribute('aria-describedby', empty.length === 0 ? describedBy : `${describedBy} ${warning.id}`.trim());
+      if (empty.length === 0) area.removeAttribute('aria-invalid');
+      else area.setAttribute('aria-invalid', 'true');
+    };
   }
 
   private _selectRow(parent: HTMLElement, label: string, choices: Choices, onChange: (value: string) => void): HTMLSelectElement {

@@ -455,7 +455,7 @@ export class TopicEditor {
         recount();
       }, (values) => {
         config[list] = values;
-      });
+      }, list !== 'highlightWords');
       area.closest('.st-override')?.classList.add(marker);
     }
     this._countOverrides();

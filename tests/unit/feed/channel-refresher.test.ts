@@ -3,6 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Locale } from '../../../pages/common/base/locale';
 import { Cipher } from '../../../pages/common/model/cipher';
 import { Post } from '../../../pages/main/model/post';
+import { extractPrices } from '../../../pages/main/model/prices';
 import { ChannelRefresher, type RefreshClock } from '../../../pages/main/services/channel-refresher';
 import { useCatalogue } from '../support/catalogue';
 
@@ -59,6 +60,8 @@ function post(text: string, hoursAgo: number | null, id: number, channel = 'Deal
   const result = new Post(text);
   result.url = `https://t.me/deals/${id}`;
   result.addChlInfo(channel, '');
+  const prices = extractPrices(text);
+  result.addPrices(prices.ils, prices.usd, prices.ilsList, prices.usdList);
   if (hoursAgo !== null) result.addDate(new Date(NOW - hoursAgo * HOUR).toISOString());
   return result;
 }
@@ -92,7 +95,11 @@ describe('ChannelRefresher timer', () => {
 describe('ChannelRefresher alerts', () => {
   it.each([
     ['a post older than 24 hours or without a date', ['sale'], [post('big sale', 25, 1), post('sale today', null, 2)], []],
-    ['both plain words must hold', ['sale', 'tv'], [post('sale on tv', 1, 1), post('sale on phones', 1, 2)], ['https://t.me/deals/1']],
+    ['one of several words is enough', ['urgent', 'version'], [post('urgent fix', 1, 1), post('new version out', 1, 2), post('nothing here', 1, 3)], ['https://t.me/deals/1', 'https://t.me/deals/2']],
+    ['the words of one entry must all hold', ['sale tv'], [post('sale on tv', 1, 1), post('sale on phones', 1, 2)], ['https://t.me/deals/1']],
+    ['an exclusion entry holds for every other entry', ['sale', '-phones'], [post('sale on tv', 1, 1), post('sale on phones', 1, 2), post('tv only', 1, 3)], ['https://t.me/deals/1']],
+    ['an entry that asks for nothing alerts for nothing', ['₪', '!!!'], [post('sale ₪ 100', 1, 1)], []],
+    ['a price condition alerts for a post with a price in range', ['₪3000..4500'], [post('flat for 4,200 ₪', 1, 1), post('flat for 5000 ₪', 1, 2)], ['https://t.me/deals/1']],
     ['an exclusion alone alerts for every recent post without it', ['-phones'], [post('sale on tv', 1, 1), post('sale on phones', 1, 2)], ['https://t.me/deals/1']],
     ['the 24-hour edge alerts', ['sale'], [post('sale', 24, 1)], ['https://t.me/deals/1']],
   ])('%s', async (_name, words, posts, urls) => {

@@ -48,7 +48,7 @@ describe('QueryFilter parsing', () => {
     ['  a\u00a0\u2003b\n\nc  ', 'a b c'],
     ['x🙂y👍🏽z', 'x y z'],
     ['קופון: 50₪', 'קופון 50'],
-    ['Ünïcode café', 'n code caf'],
+    ['Ünïcode café', 'ünïcode café'],
   ])('normalises %j to %j', (text, expected) => {
     expect(filter._stripPunctuation(text).toLowerCase()).toBe(expected);
   });

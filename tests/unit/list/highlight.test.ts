@@ -4,6 +4,7 @@
 // highlight words wrapped without overlaps, longest first.
 import { beforeAll, describe, expect, it } from 'vitest';
 import { escapeText, Highlighter, HighlightPattern, SanitisedContent, withLineBreaks } from '../../../pages/main/model/highlight';
+import { parsePriceTerm } from '../../../pages/common/model/price-term';
 import { fixHappyDomForPurify } from '../../support/happy-dom-purify';
 
 beforeAll(() => fixHappyDomForPurify());
@@ -111,5 +112,28 @@ describe('matching a post without markup', () => {
 
   it('builds no pattern without words and terms', () => {
     expect(HighlightPattern.build([], ['', ' '])).toBeNull();
+  });
+});
+
+describe('highlighting follows the query language', () => {
+  it.each<[string, string[], string[], string, string]>([
+    ['a Cyrillic search term in another case', ['квартира'], [], 'КВАРТИРА в центре', `<span class="${S}">КВАРТИРА</span> в центре`],
+    ['a search term finds decomposed text, shown composed', ['café'], [], 'cafe\u0301!', `<span class="${S}">café</span>!`],
+    ['a term of two words spans the punctuation between them', ['wi fi'], [], 'Wi-Fi router', `<span class="${S}">Wi-Fi</span> router`],
+    ['a Persian term spans the ZWNJ', ['می خواهم'], [], 'من می\u200Cخواهم', `من <span class="${S}">می\u200Cخواهم</span>`],
+    ['a digits term with its plus is still the search', ['972'], [], '+972', `<span class="${S}">+972</span>`],
+    ['either side of a highlight word', [], ['דחוף | urgent'], 'urgent דחוף', `<span class="${H}">urgent</span> <span class="${H}">דחוף</span>`],
+    ['a price condition marks no text', ['sale'], ['₪<100'], 'sale ₪<100', `<span class="${S}">sale</span> ₪&lt;100`],
+  ])('%s', (_case, terms, words, text, expected) => {
+    expect(new Highlighter(() => words, () => terms).highlight(text)).toBe(expected);
+  });
+
+  it('price conditions of the search and of the highlight words mark prices and posts', () => {
+    const search = parsePriceTerm('₪<5000');
+    const highlighter = new Highlighter(() => ['$>=100 | urgent'], () => [], () => (search ? [search] : []));
+    expect([highlighter.priceHighlight('ILS', 4999), highlighter.priceHighlight('ILS', 5000), highlighter.priceHighlight('USD', 4999)]).toEqual([true, false, true]);
+    expect(highlighter.priceHighlight('USD', 99)).toBe(false);
+    expect(highlighter.matches(['nothing'], undefined, { pricesILS: [6000, 4500] })).toBe(true);
+    expect(highlighter.matches(['nothing'], undefined, { pricesILS: [6000], pricesUSD: [50] })).toBe(false);
   });
 });

@@ -50,6 +50,13 @@ describe('price badges', () => {
       'prc-badge prc-badge-usd',
     ]);
   });
+  it('highlights a badge, and its listed price, that satisfies a price condition', () => {
+    const box = document.createElement('div');
+    const under = (currency: string, value: number) => currency === 'ILS' && value < 1100;
+    new PriceBadges(under).addPrice(box, makePost({ ils: [1200, 1000], usd: [5] }), 'w');
+    expect([...box.querySelectorAll('.prc-badge')].map((b) => b.classList.contains('prc-match'))).toEqual([true, false]);
+    expect([...box.querySelectorAll('.prc-tooltip-line.prc-match')].map((l) => l.textContent)).toEqual(['1,000₪']);
+  });
 });
 
 describe('fallback pictures', () => {

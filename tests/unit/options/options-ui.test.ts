@@ -176,6 +176,21 @@ describe('form rows', () => {
     expect(area.closest('.st-row-block')?.classList.contains('st-row-mt')).toBe(true);
   });
 
+  it('word list: entries that ask for nothing are flagged at the field while they are there', () => {
+    const area = tab().makeTextArea(root, 'Special Alerts', 'help', ['₪', 'sale'], () => undefined, true);
+    const warning = area.nextElementSibling as HTMLElement;
+    expect(warning.classList.contains('st-warning')).toBe(true);
+    expect(warning.hidden).toBe(false);
+    expect(warning.textContent).toContain('“₪”');
+    expect(area.getAttribute('aria-describedby')).toContain(warning.id);
+    expect(area.getAttribute('aria-invalid')).toBe('true');
+    type(area, 'sale\n₪<5000 | !!!');
+    expect(warning.hidden).toBe(true);
+    expect(area.hasAttribute('aria-invalid')).toBe(false);
+    type(area, 'sale, !!!');
+    expect([warning.hidden, warning.textContent?.includes('“!!!”')]).toEqual([false, true]);
+  });
+
   it('word override: the text area shows only while switched on, and the label switches it', () => {
     const toggles: boolean[] = [];
     const area = tab().makeOverrideTextArea(root, 'Override Alert Words', 'help', false, [], (on) => toggles.push(on), () => undefined);
