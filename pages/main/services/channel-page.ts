@@ -1,6 +1,7 @@
 // A channel's preview page turned into Posts and the link of the next, older page. The page is
 // parsed inertly with the web view's own HTML parser: no script runs and nothing loads.
 import { fetchRemote, fetchRemoteAnswer, type PageFetchAnswer } from '../../common/services/bridge/page-fetch';
+import { appConfig } from '../../common/base/config';
 import { msg } from '../../common/base/locale';
 import { Logger } from '../../common/base/logger';
 import { PreviewLink } from '../../common/model/preview-link';
@@ -194,13 +195,22 @@ export class ChannelPage {
     return title !== '' ? title : msg('f4c3b2a1_d5e6_4198_b7c6_d5e4f3a2b1c0', 'Unknown Channel');
   }
 
-  /** The older page's absolute URL; null without a more-link or when it leads to newer posts. */
+  /**
+   * The older page's absolute URL; null without a more-link, when it leads to newer posts, or when
+   * it leaves the preview origin: the page decides what is fetched next, and it may only name
+   * another page of the preview host.
+   */
   get chNextUrl(): string | null {
     const href = this._doc.querySelector('.tme_messages_more')?.getAttribute('href');
     if (!href) return null;
     const query = href.indexOf('?');
     if (query >= 0 && href.indexOf(NEWER_POSTS_QUERY, query) > query) return null;
-    return PreviewLink.absolute(href);
+    const absolute = PreviewLink.absolute(href);
+    try {
+      return new URL(absolute).origin === new URL(appConfig().previewOrigin).origin ? absolute : null;
+    } catch {
+      return null;
+    }
   }
 }
 
