@@ -553,7 +553,8 @@ describe('banners', () => {
   const h = helpers(() => c);
   const FRAME_PAGE = `<!doctype html><html><head><title>Offer</title></head><body style="margin:0;font:16px sans-serif;background:#fef3c7">
     <a id="offer" href="https://shop.example/frame-offer">Frame offer</a></body></html>`;
-  const HOSTILE_FRAME = `<!doctype html><html><body><a id="x" href="https://evil.example/clicked">x</a><script>
+  const HOSTILE_FRAME = `<!doctype html><html><body style="margin:0"><a id="x" href="https://evil.example/clicked">x</a>
+    <div id="spam" style="height:60px;background:#fca5a5">spam</div><script>
     const r = {};
     const probe = (name, fn) => { try { r[name] = String(fn()); } catch (e) { r[name] = 'blocked'; } };
     probe('doc', () => parent.document.title);
@@ -561,7 +562,17 @@ describe('banners', () => {
     probe('host', () => typeof parent.__vantrellHost.invoke);
     probe('hooks', () => typeof parent.__vantrellAutomation);
     probe('popup', () => window.open('https://evil.example/popup') ? 'opened' : 'none');
-    parent.postMessage({ type: 'open_url', url: 'https://evil.example/unasked' }, '*');
+    // Many requests to open, none after a click; then, at every click anywhere, a burst of them.
+    for (let i = 0; i < 70; i++) parent.postMessage({ type: 'open_url', url: 'https://evil.example/unasked-' + i }, '*');
+    let ticks = 0;
+    const timer = setInterval(() => {
+      parent.postMessage({ type: 'open_url', url: 'https://evil.example/timer' }, '*');
+      if (++ticks > 40) clearInterval(timer);
+    }, 50);
+    try { document.getElementById('x').focus(); window.focus(); } catch (e) { /* focus taken without a click */ }
+    document.addEventListener('click', () => {
+      for (let i = 0; i < 5; i++) parent.postMessage({ type: 'open_url', url: 'https://evil.example/burst-' + i }, '*');
+    });
     parent.postMessage({ type: 'open_url', url: 'javascript:parent.__xss=1' }, '*');
     parent.postMessage({ type: 'open_url', url: 'file:///etc/passwd' }, '*');
     parent.postMessage({ action: 'close-topic-editor' }, '*');
@@ -657,8 +668,23 @@ describe('banners', () => {
     for (const probe of probes) expect(probe).toEqual({ doc: 'blocked', storage: 'blocked', host: 'blocked', hooks: 'blocked', popup: 'none', top: 'blocked' });
     expect(await app.execute(`return [location.href.split('#')[0], window.__xss ?? null, localStorage.length]`)).toEqual(['app://localhost/index.html', null, storedBefore]);
     expect(await app.execute(`return document.getElementById('settings-iframe-overlay')?.style.display ?? 'none'`)).toBe('none');
-    // Of all it asked for, only the web address was opened, and outside the application.
-    expect([...new Set(app.openedUrls().slice(opened))]).toEqual(['https://evil.example/unasked']);
+    // Nothing it asked for without a click was opened.
+    await sleep(2500);
+    expect(app.openedUrls().slice(opened)).toEqual([]);
     expect((await app.windowHandles()).length).toBe(1);
+
+    // One click into the frame opens one address, however many it asks for.
+    await app.switchToFrame('.tv-banner-row .bn-frame');
+    await app.click('#spam');
+    await app.switchToFrame(null);
+    await expect.poll(() => app.openedUrls().slice(opened).length, { timeout: 5000 }).toBeGreaterThan(0);
+    await sleep(2500);
+    expect(app.openedUrls().slice(opened)).toEqual(['https://evil.example/burst-0']);
+    // A second click: one more.
+    await app.switchToFrame('.tv-banner-row .bn-frame');
+    await app.click('#spam');
+    await app.switchToFrame(null);
+    await sleep(2500);
+    expect(app.openedUrls().slice(opened)).toEqual(['https://evil.example/burst-0', 'https://evil.example/burst-0']);
   });
 });

@@ -66,6 +66,7 @@ const SETTING_KEYS: readonly SettingKey[] = [
   { key: 'ss_0015', field: 'fontSize', fallback: () => 16, tracked: false },
 ];
 
+const SETTING_KEY_NAMES = new Set(SETTING_KEYS.map((setting) => setting.key));
 const TOPICS_KEY = 'ss_0008';
 const PENDING_SELECTION_KEY = 'pendingTopicSelection';
 const CACHE_PREFIX = 'cc_';
@@ -119,6 +120,13 @@ export class Settings implements StoredValues {
   private _writeCount = 0;
   /** Per key, the values this object wrote whose change notification has not come back yet. */
   private readonly _ownWrites = new Map<string, unknown[]>();
+  /**
+   * Per setting key, the stored form of the value as this object last read or wrote it (the
+   * default's, for a value that could not be read). A save writes only the keys whose value
+   * differs: a value that cannot be read is never replaced by its default, and a save never
+   * undoes another window's change of a setting this object did not change.
+   */
+  private readonly _storedForms = new Map<string, string>();
 
   /**
    * `storage` defaults to the page bridge's storage (or the one given to `useStorage`); the window
@@ -171,6 +179,7 @@ export class Settings implements StoredValues {
     const applied = this._writeCount === writesBefore;
     if (applied) {
       Object.assign(this, values);
+      for (const { key, field } of SETTING_KEYS) this._storedForms.set(key, encodeValue(this._storedForm(field)));
       // The active local topic is the reloaded one of the same name, so its changed overrides apply.
       const active = this._activeTopic;
       if (active && !active.isRemote) this._activeTopic = this.localTopics.find((topic) => topic.id === active.id) ?? active;
@@ -180,19 +189,24 @@ export class Settings implements StoredValues {
     return applied;
   }
 
-  /** Writes all fourteen settings, as they are in memory now, in one storage write. */
+  /**
+   * Writes the settings whose values in memory differ from what this object last read or wrote,
+   * in one storage write; all fourteen before the first load.
+   */
   save(): Promise<void> {
-    const items = this._storedItems();
+    const items = this._changedItems();
+    if (Object.keys(items).length === 0) return this._enqueue(() => Promise.resolve());
     return this._enqueueWrite(items, () => this._storage.set(items));
   }
 
   /**
-   * `save`, and when the write fails the fourteen keys are written back as they were, so the stored
+   * `save`, and when the write fails the keys are written back as they were, so the stored
    * settings are never left half-written. The failure is raised again.
    */
   saveAtomic(): Promise<void> {
-    const items = this._storedItems();
+    const items = this._changedItems();
     const keys = Object.keys(items);
+    if (keys.length === 0) return this._enqueue(() => Promise.resolve());
     return this._enqueueWrite(items, async () => {
       const before = await this._storage.get(keys);
       try {
@@ -232,9 +246,13 @@ export class Settings implements StoredValues {
     return field === 'localTopics' ? this.localTopics.map((topic) => topic.asJson()) : this[field];
   }
 
-  private _storedItems(): Record<string, string> {
+  /** The setting keys whose stored form in memory differs from the one last read or written. */
+  private _changedItems(): Record<string, string> {
     const items: Record<string, string> = {};
-    for (const { key, field } of SETTING_KEYS) items[key] = encodeValue(this._storedForm(field));
+    for (const { key, field } of SETTING_KEYS) {
+      const encoded = encodeValue(this._storedForm(field));
+      if (this._storedForms.get(key) !== encoded) items[key] = encoded;
+    }
     return items;
   }
 
@@ -256,6 +274,9 @@ export class Settings implements StoredValues {
     }
     try {
       await this._enqueue(write);
+      for (const [key, value] of Object.entries(items)) {
+        if (typeof value === 'string' && SETTING_KEY_NAMES.has(key)) this._storedForms.set(key, value);
+      }
     } catch (error) {
       for (const [key, value] of Object.entries(items)) {
         const pending = this._ownWrites.get(key);

@@ -1,7 +1,8 @@
 // Banners of the data server between the posts: one position in every block of list positions,
 // filled with a randomly chosen banner of the size the view asks for. A banner is a picture, a
 // piece of sanitised markup, or a frame that runs its own scripts in a sandbox without the
-// application's origin; the frames can only ask for a web address to be opened outside.
+// application's origin; the frames can only ask for a web address to be opened outside, once for
+// each click of the user into them.
 import './banners.css';
 import { Logger } from '../../common/base/logger';
 import { msg } from '../../common/base/locale';
@@ -42,12 +43,64 @@ const FRAME_LINK_SCRIPT = `(function () {
   }, true);
 })();`;
 
-let frameMessagesInstalled = false;
+/** How long after a click into a banner frame one request of that frame to open an address counts. */
+export const FRAME_CLICK_GRACE_MS = 1_500;
 
-/** One listener for all banner frames: only their open-address requests for web addresses count. */
+/**
+ * The clicks into banner frames, as the window can see them: a click into a frame moves the focus
+ * into it, and the window hears its own blur. Each click lets its frame open one address within
+ * the grace period; the focus then comes back to the window, so that the next click is seen too.
+ */
+class FrameClicks {
+  private _armed: { frame: HTMLIFrameElement; at: number } | null = null;
+
+  install(): void {
+    window.addEventListener('blur', () => {
+      this._noteFocus();
+      // The focused element is not always updated when the window hears its blur.
+      setTimeout(() => this._noteFocus(), 0);
+    });
+  }
+
+  /** Whether the frame of `source` may open an address now; uses the click up. */
+  take(source: MessageEventSource): boolean {
+    const armed = this._armed;
+    if (!armed || armed.frame.contentWindow !== source || performance.now() - armed.at > FRAME_CLICK_GRACE_MS) return false;
+    this._armed = null;
+    this._release(armed.frame);
+    return true;
+  }
+
+  private _noteFocus(): void {
+    const active = document.activeElement;
+    if (!(active instanceof HTMLIFrameElement) || !active.classList.contains(FRAME_CLASS)) return;
+    if (this._armed?.frame === active) return;
+    const armed = { frame: active, at: performance.now() };
+    this._armed = armed;
+    // A click that asked for nothing: the focus comes back all the same once the grace is over.
+    setTimeout(() => {
+      if (this._armed !== armed) return;
+      this._armed = null;
+      this._release(active);
+    }, FRAME_CLICK_GRACE_MS);
+  }
+
+  private _release(frame: HTMLIFrameElement): void {
+    if (document.activeElement === frame) frame.blur();
+  }
+}
+
+let frameClicks: FrameClicks | null = null;
+
+/**
+ * One listener for all banner frames: only their open-address requests for web addresses count,
+ * and only one right after a click into the frame that asks.
+ */
 function installFrameMessages(): void {
-  if (frameMessagesInstalled) return;
-  frameMessagesInstalled = true;
+  if (frameClicks) return;
+  const clicks = new FrameClicks();
+  frameClicks = clicks;
+  clicks.install();
   window.addEventListener('message', (event: MessageEvent) => {
     if (event.source === null) return;
     const fromBanner = [...document.querySelectorAll<HTMLIFrameElement>(`iframe.${FRAME_CLASS}`)].some(
@@ -57,7 +110,12 @@ function installFrameMessages(): void {
     const data: unknown = event.data;
     if (!isObject(data) || data.type !== OPEN_URL || typeof data.url !== 'string') return;
     const url = webAddressOrNull(data.url);
-    if (url) window.open(url, '_blank', 'noopener,noreferrer');
+    if (!url) return;
+    if (!clicks.take(event.source)) {
+      Logger.warn('A banner asked to open an address without a click; refused:', url);
+      return;
+    }
+    window.open(url, '_blank', 'noopener,noreferrer');
   });
 }
 
