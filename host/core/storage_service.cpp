@@ -62,10 +62,10 @@ Result<std::unique_ptr<StorageService>> StorageService::open(const std::string& 
         entries.emplace_back(kDamagedCopyKey, salvage.value()->copyPath);
         auto written = store.value()->write(entries);
         if (!written) return written.error();
-        if (salvage.value()->imported) {
-            auto marked = store.value()->importOnce({});
-            if (!marked) return marked.error();
-        }
+        // A store existed, so the web view's earlier storage was taken over when it was made:
+        // taking it over again would bring back values older than the ones lost.
+        auto marked = store.value()->importOnce({});
+        if (!marked) return marked.error();
     }
     auto imported = store.value()->imported();
     if (!imported) return imported.error();

@@ -70,11 +70,14 @@ bool readDirection(sqlite3* db, bool forward, std::optional<std::string> from, c
                    Salvage& salvage) {
     const char* order = forward ? "ASC" : "DESC";
     const char* after = forward ? ">" : "<";
-    std::string bounded = std::string("SELECT key, value FROM entries WHERE key ") + after + " ?1 ORDER BY key " + order + " LIMIT 1";
+    std::string bounded =
+        std::string("SELECT key, value FROM entries WHERE key ") + after + " ?1 ORDER BY key " + order + " LIMIT 1";
     std::string open = std::string("SELECT key, value FROM entries ORDER BY key ") + order + " LIMIT 1";
-    std::string boundedKey = std::string("SELECT key FROM entries WHERE key ") + after + " ?1 ORDER BY key " + order + " LIMIT 1";
+    std::string boundedKey =
+        std::string("SELECT key FROM entries WHERE key ") + after + " ?1 ORDER BY key " + order + " LIMIT 1";
     std::string openKey = std::string("SELECT key FROM entries ORDER BY key ") + order + " LIMIT 1";
-    Query next(db, bounded.c_str()), first(db, open.c_str()), nextKey(db, boundedKey.c_str()), firstKey(db, openKey.c_str());
+    Query next(db, bounded.c_str()), first(db, open.c_str()), nextKey(db, boundedKey.c_str()),
+        firstKey(db, openKey.c_str());
     if (!next.ok() || !first.ok() || !nextKey.ok() || !firstKey.ok()) return false;
     bool whole = true;
     for (size_t row = 0; row < kMaxRows; row++) {
@@ -110,11 +113,6 @@ bool readEntries(sqlite3* db, Salvage& salvage) {
     return false;
 }
 
-bool hasImportMark(sqlite3* db) {
-    Query mark(db, "SELECT 1 FROM marks WHERE name = 'imported-web-view-storage'");
-    return mark.ok() && mark.step() == SQLITE_ROW;
-}
-
 std::string utcStamp(std::time_t now) {
     std::tm parts{};
     gmtime_r(&now, &parts);
@@ -130,13 +128,13 @@ Result<std::optional<Salvage>> salvageDamagedStore(const std::string& path, std:
     if (!fs::exists(path, error)) return std::optional<Salvage>{};
     Salvage salvage;
     bool whole = false;
-    if (fs::file_size(path, error) > 0 && !error) {
+    auto size = fs::file_size(path, error);
+    if (!error && size > 0) {
         ReadOnlyConnection connection(path);
         if (connection.ok()) {
             bool checked = passesCheck(connection.get());
             bool read = readEntries(connection.get(), salvage);
             whole = checked && read;
-            salvage.imported = hasImportMark(connection.get());
         }
     }
     if (whole) return std::optional<Salvage>{};

@@ -18,7 +18,6 @@ struct Salvage {
     std::string copyPath;              // the damaged file as it was, beside the store
     std::vector<StoredEntry> entries;  // every entry that could be read
     size_t unreadable = 0;             // entries found whose value could not be read
-    bool imported = false;             // whether the damaged file had the import mark
 };
 
 // Checks the storage file at `path` without writing to it. A file that exists and is not whole

@@ -437,7 +437,8 @@ TEST_F(StorageTest, ADamagedFileIsCopiedAsideBeforeAnythingIsWrittenAndWhatCanBe
         auto copies = damagedCopies(m_dir);
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(fileBytes(copies[0]), damagedBytes);
-        EXPECT_TRUE(std::regex_match(copies[0].filename().string(), std::regex(R"(storage\.db\.damaged-\d{8}T\d{6}Z)")));
+        EXPECT_TRUE(
+            std::regex_match(copies[0].filename().string(), std::regex(R"(storage\.db\.damaged-\d{8}T\d{6}Z)")));
 
         // The fresh store: what could be read, unchanged, and the copy's name for the window to tell.
         auto store = openStore();
@@ -447,7 +448,9 @@ TEST_F(StorageTest, ADamagedFileIsCopiedAsideBeforeAnythingIsWrittenAndWhatCanBe
         EXPECT_EQ(found[kDamagedCopyKey], copies[0].string());
         for (const auto& [key, value] : written) {
             auto it = found.find(key);
-            if (it != found.end()) EXPECT_EQ(it->second, value) << key;  // never a value other than the user's
+            if (it != found.end()) {
+                EXPECT_EQ(it->second, value) << key;  // never a value other than the user's
+            }
         }
         for (const auto& key : damage.kept) EXPECT_EQ(found.count(key), 1u) << key;
     }

@@ -3,7 +3,7 @@
 // local "canary" server stands for any host the application does not mean to reach), an
 // older-posts link to another host, and pages far larger than real ones, each of which must end
 // with a marker in the sidebar and no long stall of the window.
-import { readFileSync } from 'node:fs';
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { ServerResponse } from 'node:http';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -52,7 +52,7 @@ const HUGE: Record<string, { page: () => string; marker: RegExp }> = {
   ten_mb_post: { page: () => pageOf('ten_mb_post', ['y'.repeat(10 * 1024 * 1024)]), marker: /Page too large/ },
   many_small_tags: { page: () => pageOf('many_small_tags', Array.from({ length: 20 }, () => '<b>x</b>'.repeat(2_000))), marker: /Page too large/ },
   deep_nesting: { page: () => pageOf('deep_nesting', ['<div><span>'.repeat(5_000) + 'deep']), marker: /too large to read/ },
-  break_post: { page: () => pageOf('break_post', ['z' + '<br>'.repeat(20_000)]), marker: /too large to read/ },
+  break_post: { page: () => pageOf('break_post', ['z' + '<br>'.repeat(12_000)]), marker: /too large to read/ },
   empty_posts: { page: () => pageOf('empty_posts', ['', '<br><br>', '<b></b>']), marker: /none of the posts/ },
 };
 
@@ -66,6 +66,7 @@ describe('pages built to hurt the reader', () => {
   };
 
   beforeAll(async () => {
+    mkdirSync(screenshots, { recursive: true });
     canary = await startServer();
     const huge = new Map<string, string>();
     server = await startServer({
@@ -117,7 +118,7 @@ describe('pages built to hurt the reader', () => {
       if (mode === Mode.Window) {
         for (let index = 0; index < 9; index++) {
           await app.execute(`document.querySelectorAll('.tv-row .tv-cell-num')[arguments[0]].click()`, index);
-          await app.waitFor(`return document.querySelector('#mv-overlay .mv-text, #mv-overlay [class*="text"]')`);
+          await app.waitFor(`return document.querySelector('#mv-overlay .mv-viewer')`);
           await sleep(200);
           if (index === 2) await app.screenshot(join(screenshots, 'hostile-canary-viewer.png'));
           await app.press('Escape');
@@ -158,12 +159,12 @@ describe('pages built to hurt the reader', () => {
     const markers = await app.execute<Record<string, string | null>>(`
       const out = {};
       for (const row of document.querySelectorAll('.mt-sidebar-row:not(.mt-sidebar-all)')) {
-        out[row.querySelector('.mt-sidebar-name')?.textContent ?? row.dataset.id] = row.querySelector('.mt-sidebar-status')?.getAttribute('aria-label') ?? null;
+        out[row.dataset.id] = row.querySelector('.mt-sidebar-status')?.getAttribute('aria-label') ?? null;
       }
       return out;`);
-    names.forEach((name, index) => expect(markers[`c${index}`], name).toMatch(HUGE[name].marker));
-    expect(markers[`c${names.length}`]).toMatch(/shows none/); // a channel without posts yet
-    expect(markers[`c${names.length + 1}`]).toBeNull(); // a channel that loaded
+    for (const name of names) expect(markers[`huge_${name}`], name).toMatch(HUGE[name].marker);
+    expect(markers.quietchan).toMatch(/shows none/); // a channel without posts yet
+    expect(markers.dealsil).toBeNull(); // a channel that loaded
     for (const [width, height] of [[800, 600], [1280, 900]]) {
       await app.setWindowSize(width, height);
       await sleep(600);

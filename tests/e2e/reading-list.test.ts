@@ -488,7 +488,7 @@ describe('reading list', () => {
       nopreview: 'No public preview: this channel can only be read in Telegram.',
       nosuchchannel: 'No such channel.',
       broken: `Could not load: error decoding response body for url (${c.server.url}/s/broken)`,
-      quietchan: '',
+      quietchan: 'No posts: the channel page shows none.',
     });
     await app.screenshot(join(screenshots, 'sidebar-failures-xx.png'));
   });

@@ -65,12 +65,13 @@ export function pageOutcome(doc: Document): ChannelOutcome {
 const POST_SELECTOR = '.tgme_widget_message';
 
 /**
- * Limits on what is parsed at all. A real preview page is about 130 KB with about 3,500 tags; a
- * page beyond either limit is refused before parsing, since parsing alone would hold the window
- * (see the parse benchmark for the measured cost at the limits).
+ * Limits on what is parsed at all. A real preview page is about 130 KB with about 3,400 tags; a
+ * page beyond either limit is refused before parsing. Reading a page of real posts up to the
+ * limits costs about three times the reading of a real page, which keeps the window's stall
+ * under 100 ms (tests/bench/webview/page-limits.webview.ts measures both).
  */
-export const MAX_PAGE_CHARACTERS = 1_048_576;
-export const MAX_PAGE_TAGS = 32_768;
+export const MAX_PAGE_CHARACTERS = 524_288;
+export const MAX_PAGE_TAGS = 16_384;
 /**
  * Limits of one post: a real post holds at most 4,096 characters of text in a few hundred
  * elements, a few levels deep. A post beyond them is skipped, not shown cut.

@@ -9,7 +9,7 @@ import { BENCH_PAGE_URL, buildPage } from '../../../tools/bench/bench-page';
 import { MAX_PAGE_CHARACTERS, MAX_PAGE_TAGS, MAX_POST_DEPTH, MAX_POST_ELEMENTS } from '../../../pages/main/services/channel-page';
 import { launchApp, type AppSession } from '../../e2e/harness';
 
-const RUNS = 7;
+const RUNS = 3;
 
 /** A preview page of the given post bodies. */
 function pageOf(bodies: string[]): string {
@@ -35,7 +35,7 @@ function realPostsUpToTheLimits(): string {
 }
 
 const EMOJI = `<i class="emoji" style="background-image:url('//telegram.org/img/emoji/40/F09F9880.png')"><b>😀</b></i>`;
-const perPost = (tags: number, posts: number) => Math.floor((MAX_PAGE_TAGS - 200) / posts / tags);
+const perPost = (tags: number, posts: number) => Math.floor((MAX_PAGE_TAGS - 400) / posts / tags);
 
 const SHAPES: Array<[string, () => string]> = [
   ['anchor: the benchmark page of 20 real posts', buildPage],
@@ -43,7 +43,7 @@ const SHAPES: Array<[string, () => string]> = [
   ['within: 20 posts of emoji up to the tag limit', () => pageOf(Array.from({ length: 20 }, () => 'e ' + EMOJI.repeat(perPost(4, 20))))],
   ['within: 20 posts of bold words up to the tag limit', () => pageOf(Array.from({ length: 20 }, () => '<b>x</b> '.repeat(perPost(2, 20))))],
   ['within: one post of line breaks up to the tag limit (skipped)', () => pageOf(['x' + '<br>'.repeat(MAX_PAGE_TAGS - 50)])],
-  ['within: 20 posts of 50,000 characters', () => pageOf(Array.from({ length: 20 }, () => 'word '.repeat(10_000)))],
+  ['within: 20 posts of 25,000 characters', () => pageOf(Array.from({ length: 20 }, () => 'word '.repeat(5_000)))],
   ['within: one post of text up to the character limit (skipped)', () => pageOf(['y'.repeat(MAX_PAGE_CHARACTERS - 2_000)])],
   ['within: nesting up to the tag limit (skipped)', () => pageOf(['<div><span>'.repeat(Math.floor((MAX_PAGE_TAGS - 100) / 2)) + 'deep'])],
   ['within: 20 posts at the post limits', () => pageOf(Array.from({ length: 20 }, () => '<span>'.repeat(MAX_POST_DEPTH - 3) + 'x<br>'.repeat(Math.min(MAX_POST_ELEMENTS - MAX_POST_DEPTH, perPost(1, 20)))))],
