@@ -1,11 +1,11 @@
 // The pages' storage in the real application: confirmed saves survive the kill of every process,
 // the web view's storage of earlier versions is taken over once, and a settings page shown inside
 // the main window shares the one storage and its change notifications.
-import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startServer, type TestServer } from '../support/server.mjs';
+import { projectRoot, startServer, type TestServer } from '../support/server.mjs';
 import { hooks, launchApp, type AppSession } from './harness';
 
 /** The value saved as item `i` of trial `t`: the page and this test compute it alike. */
@@ -173,7 +173,11 @@ describe('storage', () => {
       expect(readFileSync(join(data, copies[0])).equals(bytes)).toBe(true);
       const notice = await app.waitFor<string>(`return [...document.querySelectorAll('[role="dialog"]')].map((d) => d.textContent).find((t) => t.includes('storage.db.damaged-'))`);
       expect(notice).toContain(join(data, copies[0]));
-      await app.press('Escape');
+      mkdirSync(join(projectRoot, 'build/screenshots'), { recursive: true });
+      await app.screenshot(join(projectRoot, 'build/screenshots/storage-damaged-notice-he.png'));
+      await app.execute(`[...document.querySelectorAll('.al-wrapper')].find((w) => w.textContent.includes('storage.db.damaged-')).querySelector('.al-btn-primary').click()`);
+      // Closed: the notice is done with.
+      await app.waitFor(`return ${hooks}.storage.get(['storage-damaged-copy']).then((found) => !('storage-damaged-copy' in found))`);
       await app.close();
 
       // Told once.
