@@ -553,8 +553,7 @@ describe('banners', () => {
   const h = helpers(() => c);
   const FRAME_PAGE = `<!doctype html><html><head><title>Offer</title></head><body style="margin:0;font:16px sans-serif;background:#fef3c7">
     <a id="offer" href="https://shop.example/frame-offer">Frame offer</a></body></html>`;
-  const HOSTILE_FRAME = `<!doctype html><html><body style="margin:0"><a id="x" href="https://evil.example/clicked">x</a>
-    <div id="spam" style="height:60px;background:#fca5a5">spam</div><script>
+  const HOSTILE_FRAME = `<!doctype html><html><body><a id="x" href="https://evil.example/clicked">x</a><script>
     const r = {};
     const probe = (name, fn) => { try { r[name] = String(fn()); } catch (e) { r[name] = 'blocked'; } };
     probe('doc', () => parent.document.title);
@@ -570,9 +569,9 @@ describe('banners', () => {
       if (++ticks > 40) clearInterval(timer);
     }, 50);
     try { document.getElementById('x').focus(); window.focus(); } catch (e) { /* focus taken without a click */ }
-    document.addEventListener('click', () => {
+    window.addEventListener('click', () => {
       for (let i = 0; i < 5; i++) parent.postMessage({ type: 'open_url', url: 'https://evil.example/burst-' + i }, '*');
-    });
+    }, true);
     parent.postMessage({ type: 'open_url', url: 'javascript:parent.__xss=1' }, '*');
     parent.postMessage({ type: 'open_url', url: 'file:///etc/passwd' }, '*');
     parent.postMessage({ action: 'close-topic-editor' }, '*');
@@ -674,15 +673,18 @@ describe('banners', () => {
     expect((await app.windowHandles()).length).toBe(1);
 
     // One click into the frame opens one address, however many it asks for.
+    await app.execute(`document.querySelector('.tv-banner-row .bn-frame').scrollIntoView({ block: 'center' })`);
+    await sleep(300);
     await app.switchToFrame('.tv-banner-row .bn-frame');
-    await app.click('#spam');
+    await app.click('#x');
     await app.switchToFrame(null);
     await expect.poll(() => app.openedUrls().slice(opened).length, { timeout: 5000 }).toBeGreaterThan(0);
     await sleep(2500);
     expect(app.openedUrls().slice(opened)).toEqual(['https://evil.example/burst-0']);
-    // A second click: one more.
+    // A later click: one more (a click's activation lasts a few seconds; clicks within it count once).
+    await sleep(4000);
     await app.switchToFrame('.tv-banner-row .bn-frame');
-    await app.click('#spam');
+    await app.click('#x');
     await app.switchToFrame(null);
     await sleep(2500);
     expect(app.openedUrls().slice(opened)).toEqual(['https://evil.example/burst-0', 'https://evil.example/burst-0']);

@@ -43,50 +43,33 @@ const FRAME_LINK_SCRIPT = `(function () {
   }, true);
 })();`;
 
-/** How long after a click into a banner frame one request of that frame to open an address counts. */
-export const FRAME_CLICK_GRACE_MS = 1_500;
+/** How often a used click is checked for having ended. */
+const CLICK_END_POLL_MS = 100;
+
+interface UserActivationState {
+  readonly isActive: boolean;
+}
 
 /**
- * The clicks into banner frames, as the window can see them: a click into a frame moves the focus
- * into it, and the window hears its own blur. Each click lets its frame open one address within
- * the grace period; the focus then comes back to the window, so that the next click is seen too.
+ * The clicks into banner frames, as the window can see them: a click inside a frame gives the
+ * window a user activation (for a short moment), and the frame's element is under the pointer.
+ * Each click lets the frame under the pointer open one address; the next one needs a new click.
  */
 class FrameClicks {
-  private _armed: { frame: HTMLIFrameElement; at: number } | null = null;
+  /** Set when a click has been used, until its activation has ended. */
+  private _used = false;
 
-  install(): void {
-    window.addEventListener('blur', () => {
-      this._noteFocus();
-      // The focused element is not always updated when the window hears its blur.
-      setTimeout(() => this._noteFocus(), 0);
-    });
-  }
-
-  /** Whether the frame of `source` may open an address now; uses the click up. */
-  take(source: MessageEventSource): boolean {
-    const armed = this._armed;
-    if (!armed || armed.frame.contentWindow !== source || performance.now() - armed.at > FRAME_CLICK_GRACE_MS) return false;
-    this._armed = null;
-    this._release(armed.frame);
+  /** Whether `frame` may open an address now; uses the click up. */
+  take(frame: HTMLIFrameElement): boolean {
+    const activation = (navigator as Navigator & { userActivation?: UserActivationState }).userActivation;
+    if (!activation?.isActive || this._used || !frame.matches(':hover')) return false;
+    this._used = true;
+    const ended = setInterval(() => {
+      if (activation.isActive) return;
+      clearInterval(ended);
+      this._used = false;
+    }, CLICK_END_POLL_MS);
     return true;
-  }
-
-  private _noteFocus(): void {
-    const active = document.activeElement;
-    if (!(active instanceof HTMLIFrameElement) || !active.classList.contains(FRAME_CLASS)) return;
-    if (this._armed?.frame === active) return;
-    const armed = { frame: active, at: performance.now() };
-    this._armed = armed;
-    // A click that asked for nothing: the focus comes back all the same once the grace is over.
-    setTimeout(() => {
-      if (this._armed !== armed) return;
-      this._armed = null;
-      this._release(active);
-    }, FRAME_CLICK_GRACE_MS);
-  }
-
-  private _release(frame: HTMLIFrameElement): void {
-    if (document.activeElement === frame) frame.blur();
   }
 }
 
@@ -100,19 +83,18 @@ function installFrameMessages(): void {
   if (frameClicks) return;
   const clicks = new FrameClicks();
   frameClicks = clicks;
-  clicks.install();
   window.addEventListener('message', (event: MessageEvent) => {
     if (event.source === null) return;
-    const fromBanner = [...document.querySelectorAll<HTMLIFrameElement>(`iframe.${FRAME_CLASS}`)].some(
+    const banner = [...document.querySelectorAll<HTMLIFrameElement>(`iframe.${FRAME_CLASS}`)].find(
       (frame) => frame.contentWindow === event.source,
     );
-    if (!fromBanner) return;
+    if (!banner) return;
     const data: unknown = event.data;
     if (!isObject(data) || data.type !== OPEN_URL || typeof data.url !== 'string') return;
     const url = webAddressOrNull(data.url);
     if (!url) return;
-    if (!clicks.take(event.source)) {
-      Logger.warn('A banner asked to open an address without a click; refused:', url);
+    if (!clicks.take(banner)) {
+      Logger.warn('A banner asked to open an address without a click into it; refused:', url);
       return;
     }
     window.open(url, '_blank', 'noopener,noreferrer');
