@@ -249,8 +249,8 @@ describe('page shapes built to freeze the window', () => {
       started = performance.now();
       for (const post of posts) void (post.contentHtml + post.displayTitle + post.domain);
       const show = performance.now() - started;
-      return { posts: posts.length, floor, parse, show, text: Math.max(...posts.map((p) => p.text.length)),
-               content: Math.max(...posts.map((p) => p.contentHtml.length)), ils: posts[0]?.priceILS ?? null, usd: posts[0]?.priceUSD ?? null };`, runs);
+      return { posts: posts.length, floor, parse, show, text: Math.max(0, ...posts.map((p) => p.text.length)),
+               content: Math.max(0, ...posts.map((p) => p.contentHtml.length)), ils: posts[0]?.priceILS ?? null, usd: posts[0]?.priceUSD ?? null };`, runs);
   }
 
   it('parses a page of 20 posts of 4,096 digits in under 50 ms', async () => {
