@@ -1,6 +1,9 @@
 #include "storage_service.h"
 
+#include <ctime>
 #include <utility>
+
+#include "store_repair.h"
 
 namespace vantrell {
 namespace {
@@ -49,8 +52,21 @@ Json pairs(const std::vector<StoredEntry>& entries) {
 }  // namespace
 
 Result<std::unique_ptr<StorageService>> StorageService::open(const std::string& path) {
+    auto salvage = salvageDamagedStore(path, std::time(nullptr));
+    if (!salvage) return salvage.error();
     auto store = KeyValueStore::open(path);
     if (!store) return store.error();
+    if (salvage.value()) {
+        // The readable entries carried over, and the copy named for the main window to tell.
+        auto entries = std::move(salvage.value()->entries);
+        entries.emplace_back(kDamagedCopyKey, salvage.value()->copyPath);
+        auto written = store.value()->write(entries);
+        if (!written) return written.error();
+        // A store existed, so the web view's earlier storage was taken over when it was made:
+        // taking it over again would bring back values older than the ones lost.
+        auto marked = store.value()->importOnce({});
+        if (!marked) return marked.error();
+    }
     auto imported = store.value()->imported();
     if (!imported) return imported.error();
     return std::unique_ptr<StorageService>(new StorageService(std::move(store.value()), !imported.value()));

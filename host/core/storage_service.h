@@ -10,6 +10,10 @@
 //   storage:import  {entries: list of [key, value]}           {added: number}
 // The change event `kStorageChangedEvent` carries {source, changes: list of [key, value or null]};
 // `source` is whatever the writer passed, so a page can tell its own writes apart.
+//
+// A damaged storage file is copied aside before anything is written to it, and what could be read
+// of it starts the fresh store (see store_repair.h); the entry `kDamagedCopyKey` then names the
+// copy, until the main window has told the user and removed it.
 #pragma once
 
 #include <atomic>
@@ -27,13 +31,14 @@
 namespace vantrell {
 
 inline constexpr const char* kStorageChangedEvent = "storage-changed";
+inline constexpr const char* kDamagedCopyKey = "storage-damaged-copy";
 
 // Sends a named event with a payload to every window. Called on the user-interface thread.
 using Broadcast = std::function<void(const std::string& event, const Json& payload)>;
 
 class StorageService {
 public:
-    // Opens the database; the error names the file.
+    // Opens the database, first setting a damaged one aside; the error names the file.
     static Result<std::unique_ptr<StorageService>> open(const std::string& path);
     // Runs the calls still queued, then stops the worker.
     ~StorageService();

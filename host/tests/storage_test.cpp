@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -348,6 +350,121 @@ TEST_F(StorageCommands, QueuedWritesAreWrittenWhenTheServiceCloses) {
     auto store = openStore();
     ASSERT_TRUE(store);
     EXPECT_EQ(store->readAll().value().size(), 200u);
+}
+
+// ---- a damaged file
+
+// The store of a user with topics, closed as the application leaves it (everything in the file).
+Entries writeUsersStore(const std::string& path) {
+    Entries entries;
+    for (int i = 1; i <= 15; i++) {
+        char key[16];
+        std::snprintf(key, sizeof key, "ss_%04d", i);
+        // The topics (ss_0008) are the large value, as they are for a real user.
+        entries.emplace_back(key, std::string(i == 8 ? 6000 : 300, static_cast<char>('a' + i)));
+    }
+    auto store = KeyValueStore::open(path);
+    EXPECT_TRUE(store.ok());
+    EXPECT_TRUE(store.value()->write(entries).ok());
+    EXPECT_TRUE(store.value()->importOnce({}).ok());
+    return entries;
+}
+
+std::string fileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<fs::path> damagedCopies(const fs::path& dir) {
+    std::vector<fs::path> copies;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().rfind("storage.db.damaged-", 0) == 0 &&
+            entry.path().filename().string().find("-wal") == std::string::npos)
+            copies.push_back(entry.path());
+    return copies;
+}
+
+struct Damage {
+    const char* name;
+    void (*apply)(const fs::path& file);
+    // Keys that must come through (the rest may be lost with the damaged part).
+    std::vector<std::string> kept;
+};
+
+TEST_F(StorageTest, ADamagedFileIsCopiedAsideBeforeAnythingIsWrittenAndWhatCanBeReadIsKept) {
+    const std::vector<Damage> cases = {
+        {"the last 4 KB overwritten",
+         [](const fs::path& file) {
+             std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+             out.seekp(-4096, std::ios::end);
+             std::string noise(4096, '\0');
+             for (size_t i = 0; i < noise.size(); i++) noise[i] = static_cast<char>((i * 131 + 7) % 251);
+             out.write(noise.data(), static_cast<std::streamsize>(noise.size()));
+         },
+         {}},
+        {"a truncated (empty) file", [](const fs::path& file) { fs::resize_file(file, 0); }, {}},
+        {"a damaged row",
+         [](const fs::path& file) {
+             std::string bytes = fileBytes(file);
+             size_t at = bytes.find("ss_0003");
+             ASSERT_NE(at, std::string::npos);
+             std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+             out.seekp(static_cast<std::streamoff>(at - 3));
+             out.write("\xff\xff\xff", 3);
+         },
+         {"ss_0001", "ss_0002", "ss_0010", "ss_0015"}},
+        {"a header that is not a database's",
+         [](const fs::path& file) {
+             std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+             out.write("not a database at all", 21);
+         },
+         {}},
+    };
+    for (const auto& damage : cases) {
+        SCOPED_TRACE(damage.name);
+        fs::remove_all(m_dir);
+        fs::create_directories(m_dir);
+        Entries written = writeUsersStore(dbPath());
+        damage.apply(dbPath());
+        const std::string damagedBytes = fileBytes(dbPath());
+
+        auto service = StorageService::open(dbPath());
+        ASSERT_TRUE(service.ok()) << service.error().message;
+        EXPECT_FALSE(service.value()->importPending());
+        service.value().reset();
+
+        // The damaged file, byte for byte, beside the store.
+        auto copies = damagedCopies(m_dir);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(fileBytes(copies[0]), damagedBytes);
+        EXPECT_TRUE(
+            std::regex_match(copies[0].filename().string(), std::regex(R"(storage\.db\.damaged-\d{8}T\d{6}Z)")));
+
+        // The fresh store: what could be read, unchanged, and the copy's name for the window to tell.
+        auto store = openStore();
+        ASSERT_TRUE(store);
+        auto all = store->readAll().value();
+        std::map<std::string, std::string> found(all.begin(), all.end());
+        EXPECT_EQ(found[kDamagedCopyKey], copies[0].string());
+        for (const auto& [key, value] : written) {
+            auto it = found.find(key);
+            if (it != found.end()) {
+                EXPECT_EQ(it->second, value) << key;  // never a value other than the user's
+            }
+        }
+        for (const auto& key : damage.kept) EXPECT_EQ(found.count(key), 1u) << key;
+    }
+}
+
+TEST_F(StorageTest, AWholeFileIsLeftAsItIs) {
+    Entries written = writeUsersStore(dbPath());
+    auto service = StorageService::open(dbPath());
+    ASSERT_TRUE(service.ok());
+    service.value().reset();
+    EXPECT_TRUE(damagedCopies(m_dir).empty());
+    auto store = openStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->readAll().value(), written);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ import { MainController } from './main-controller';
 import { Post } from './model/post';
 import { DateLimitedFlow } from './services/batch-flow';
 import { ChannelPage, extractMessages, fetchMessages } from './services/channel-page';
+import { tellOfDamagedStorage } from './ui/storage-damage-notice';
 import { runUpdateCheck } from './ui/updater';
 
 async function start(): Promise<void> {
@@ -38,6 +39,7 @@ async function start(): Promise<void> {
   restorePlace();
   // Links handed over by other windows and starts open once the window listens for them.
   void receiveHandedChannelLinks();
+  void tellOfDamagedStorage();
   exposeForAutomation({
     settings, Settings, Topic, Channel, Cipher, Locale, Post, fetchMessages, ChannelPage, extractMessages, DateLimitedFlow,
     importCollectionText, TopicEditorOverlay, Theme,

@@ -190,8 +190,9 @@ const HOSTILE: Record<string, string[]> = {
   digits: Array.from({ length: 20 }, () => '1'.repeat(4096)),
   commas: Array.from({ length: 20 }, () => '1,000,'.repeat(700) + '5 ₪'),
   one_long_number: ['7'.repeat(20_000)],
-  line_breaks: ['x' + '<br>'.repeat(1_250_000)],
-  links: ['https://shop.example.com/item?id=12345&amp;ref=a '.repeat(100_000)],
+  // Within the page limits; larger pages are not parsed at all (see hostile-pages.test.ts).
+  line_breaks: ['x' + '<br>'.repeat(30_000)],
+  links: ['https://shop.example.com/item?id=12345&amp;ref=a '.repeat(1_300)],
 };
 
 interface Timings {
@@ -248,8 +249,8 @@ describe('page shapes built to freeze the window', () => {
       started = performance.now();
       for (const post of posts) void (post.contentHtml + post.displayTitle + post.domain);
       const show = performance.now() - started;
-      return { posts: posts.length, floor, parse, show, text: Math.max(...posts.map((p) => p.text.length)),
-               content: Math.max(...posts.map((p) => p.contentHtml.length)), ils: posts[0]?.priceILS ?? null, usd: posts[0]?.priceUSD ?? null };`, runs);
+      return { posts: posts.length, floor, parse, show, text: Math.max(0, ...posts.map((p) => p.text.length)),
+               content: Math.max(0, ...posts.map((p) => p.contentHtml.length)), ils: posts[0]?.priceILS ?? null, usd: posts[0]?.priceUSD ?? null };`, runs);
   }
 
   it('parses a page of 20 posts of 4,096 digits in under 50 ms', async () => {
@@ -263,7 +264,7 @@ describe('page shapes built to freeze the window', () => {
     // [shape, posts, main ILS, main USD]
     ['commas', 20, 5, null],
     ['one_long_number', 1, null, null],
-    ['line_breaks', 1, null, null],
+    ['line_breaks', 0, null, null], // beyond the elements of a post: skipped
     ['links', 1, null, null],
   ])('reads %s about as fast as the bare parser parses it', async (shape, count, ils, usd) => {
     const timings = await timePage(shape, 1);

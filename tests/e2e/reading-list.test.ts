@@ -489,7 +489,7 @@ describe('reading list', () => {
       nopreview: 'No public preview: this channel can only be read in Telegram.',
       nosuchchannel: 'No such channel.',
       broken: `Could not load: error decoding response body for url (${c.server.url}/s/broken)`,
-      quietchan: '',
+      quietchan: 'No posts: the channel page shows none.',
     });
     await app.screenshot(join(screenshots, 'sidebar-failures-xx.png'));
   });
@@ -562,7 +562,17 @@ describe('banners', () => {
     probe('host', () => typeof parent.__vantrellHost.invoke);
     probe('hooks', () => typeof parent.__vantrellAutomation);
     probe('popup', () => window.open('https://evil.example/popup') ? 'opened' : 'none');
-    parent.postMessage({ type: 'open_url', url: 'https://evil.example/unasked' }, '*');
+    // Many requests to open, none after a click; then, at every click anywhere, a burst of them.
+    for (let i = 0; i < 70; i++) parent.postMessage({ type: 'open_url', url: 'https://evil.example/unasked-' + i }, '*');
+    let ticks = 0;
+    const timer = setInterval(() => {
+      parent.postMessage({ type: 'open_url', url: 'https://evil.example/timer' }, '*');
+      if (++ticks > 40) clearInterval(timer);
+    }, 50);
+    try { document.getElementById('x').focus(); window.focus(); } catch (e) { /* focus taken without a click */ }
+    window.addEventListener('click', () => {
+      for (let i = 0; i < 5; i++) parent.postMessage({ type: 'open_url', url: 'https://evil.example/burst-' + i }, '*');
+    }, true);
     parent.postMessage({ type: 'open_url', url: 'javascript:parent.__xss=1' }, '*');
     parent.postMessage({ type: 'open_url', url: 'file:///etc/passwd' }, '*');
     parent.postMessage({ action: 'close-topic-editor' }, '*');
@@ -658,8 +668,26 @@ describe('banners', () => {
     for (const probe of probes) expect(probe).toEqual({ doc: 'blocked', storage: 'blocked', host: 'blocked', hooks: 'blocked', popup: 'none', top: 'blocked' });
     expect(await app.execute(`return [location.href.split('#')[0], window.__xss ?? null, localStorage.length]`)).toEqual(['app://localhost/index.html', null, storedBefore]);
     expect(await app.execute(`return document.getElementById('settings-iframe-overlay')?.style.display ?? 'none'`)).toBe('none');
-    // Of all it asked for, only the web address was opened, and outside the application.
-    expect([...new Set(app.openedUrls().slice(opened))]).toEqual(['https://evil.example/unasked']);
+    // Nothing it asked for without a click was opened.
+    await sleep(2500);
+    expect(app.openedUrls().slice(opened)).toEqual([]);
     expect((await app.windowHandles()).length).toBe(1);
+
+    // One click into the frame opens one address, however many it asks for.
+    await app.execute(`document.querySelector('.tv-banner-row .bn-frame').scrollIntoView({ block: 'center' })`);
+    await sleep(300);
+    await app.switchToFrame('.tv-banner-row .bn-frame');
+    await app.click('#x');
+    await app.switchToFrame(null);
+    await expect.poll(() => app.openedUrls().slice(opened).length, { timeout: 5000 }).toBeGreaterThan(0);
+    await sleep(2500);
+    expect(app.openedUrls().slice(opened)).toEqual(['https://evil.example/burst-0']);
+    // A later click: one more (a click's activation lasts a few seconds; clicks within it count once).
+    await sleep(4000);
+    await app.switchToFrame('.tv-banner-row .bn-frame');
+    await app.click('#x');
+    await app.switchToFrame(null);
+    await sleep(2500);
+    expect(app.openedUrls().slice(opened)).toEqual(['https://evil.example/burst-0', 'https://evil.example/burst-0']);
   });
 });

@@ -1,11 +1,11 @@
 // The pages' storage in the real application: confirmed saves survive the kill of every process,
 // the web view's storage of earlier versions is taken over once, and a settings page shown inside
 // the main window shares the one storage and its change notifications.
-import { mkdtempSync, readdirSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
-import { startServer, type TestServer } from '../support/server.mjs';
+import { projectRoot, startServer, type TestServer } from '../support/server.mjs';
 import { hooks, launchApp, type AppSession } from './harness';
 
 /** The value saved as item `i` of trial `t`: the page and this test compute it alike. */
@@ -144,6 +144,46 @@ describe('storage', () => {
       app = await launchApp({ server, dataDir: root });
       expect(await app.run(`return ${hooks}.storage.get(null);`)).toEqual({ pendingTopicSelection: [] });
       expect(await app.execute(`return localStorage.getItem('ss_0003')`)).toBe('U2FsdGVkX1-cipher_text');
+      await app.close();
+    } finally {
+      rmSync(root, { recursive: true, force: true });
+    }
+  });
+
+  it('copies a damaged store aside and tells of it once, in the main window, with the copy', async () => {
+    freshRoot();
+    try {
+      let app = await launchApp({ server, dataDir: root });
+      await app.run(`
+        const { Topic, settings } = ${hooks};
+        settings.localTopics = [await Topic.fromJson({ name: 'Kept', channels: [{ name: 'A', url: arguments[0] }] })];
+        settings.filterWords = ['x'.repeat(3000)];
+        await settings.save();`, `${server.url}/s/techreview`);
+      await app.close();
+      // The last 4 KB of the file overwritten.
+      const data = join(root, 'profile/data');
+      const file = join(data, 'storage.db');
+      const bytes = readFileSync(file);
+      for (let i = bytes.length - 4096; i < bytes.length; i++) bytes[i] = (i * 131 + 7) % 251;
+      writeFileSync(file, bytes);
+
+      app = await launchApp({ server, dataDir: root });
+      const copies = readdirSync(data).filter((name) => /^storage\.db\.damaged-\d{8}T\d{6}Z$/.test(name));
+      expect(copies.length).toBe(1);
+      expect(readFileSync(join(data, copies[0])).equals(bytes)).toBe(true);
+      const notice = await app.waitFor<string>(`return [...document.querySelectorAll('[role="dialog"]')].map((d) => d.textContent).find((t) => t.includes('storage.db.damaged-'))`);
+      expect(notice).toContain(join(data, copies[0]));
+      mkdirSync(join(projectRoot, 'build/screenshots'), { recursive: true });
+      await app.screenshot(join(projectRoot, 'build/screenshots/storage-damaged-notice-he.png'));
+      await app.execute(`[...document.querySelectorAll('.al-wrapper')].find((w) => w.textContent.includes('storage.db.damaged-')).querySelector('.al-btn-primary').click()`);
+      // Closed: the notice is done with.
+      await app.waitFor(`return ${hooks}.storage.get(['storage-damaged-copy']).then((found) => !('storage-damaged-copy' in found))`);
+      await app.close();
+
+      // Told once.
+      app = await launchApp({ server, dataDir: root });
+      await app.run(`await new Promise((r) => setTimeout(r, 1500)); return true`);
+      expect(await app.execute(`return [...document.querySelectorAll('[role="dialog"]')].some((d) => d.textContent.includes('storage.db.damaged-') && d.offsetParent !== null)`)).toBe(false);
       await app.close();
     } finally {
       rmSync(root, { recursive: true, force: true });

@@ -13,7 +13,16 @@ export function encodeValue(value: unknown): string {
  * this returns), so later changes to it do not reach the stored text.
  */
 export function encodeValueAsync(value: unknown): Promise<string> {
-  const json = JSON.stringify(value, null, 2);
+  return encodeJsonAsync(storedJson(value));
+}
+
+/** The JSON text a value is stored as, before encryption: equal texts store the same. */
+export function storedJson(value: unknown): string {
+  return JSON.stringify(value, null, 2);
+}
+
+/** `encodeValueAsync` of a value's JSON text already made by `storedJson`. */
+export function encodeJsonAsync(json: string): Promise<string> {
   return Cipher.enc3Async(json).then((sealed) => sealed ?? '');
 }
 

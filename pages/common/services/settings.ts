@@ -9,7 +9,7 @@ import type { ChannelEntry } from '../model/channel';
 import { Cipher } from '../model/cipher';
 import { sourceChannels } from '../model/data-payloads';
 import type { ImportReport } from '../model/import-report';
-import { decodeValueAsync, encodeValueAsync } from '../model/stored-value';
+import { decodeValueAsync, encodeJsonAsync, encodeValueAsync, storedJson } from '../model/stored-value';
 import { MAX_PER_GROUP, SideMode, TableMode, Topic } from '../model/topic';
 import { type ImportDialogs, TopicMerger } from '../model/topic-merger';
 import { backupData as makeBackup, restoreData as restoreBackup } from './backup';
@@ -69,6 +69,7 @@ const SETTING_KEYS: readonly SettingKey[] = [
   { key: 'archiveKeepDays', field: 'archiveKeepDays', fallback: () => 180, tracked: false },
 ];
 
+const SETTING_KEY_NAMES = new Set(SETTING_KEYS.map((setting) => setting.key));
 const TOPICS_KEY = 'ss_0008';
 const PENDING_SELECTION_KEY = 'pendingTopicSelection';
 const CACHE_PREFIX = 'cc_';
@@ -123,6 +124,13 @@ export class Settings implements StoredValues {
   private _writeCount = 0;
   /** Per key, the values this object wrote whose change notification has not come back yet. */
   private readonly _ownWrites = new Map<string, unknown[]>();
+  /**
+   * Per setting key, the JSON of the value as this object last read or wrote it (the default's,
+   * for a value that could not be read): compared before encryption, which is the costly part. A save writes only the keys whose value
+   * differs: a value that cannot be read is never replaced by its default, and a save never
+   * undoes another window's change of a setting this object did not change.
+   */
+  private readonly _storedForms = new Map<string, string>();
 
   /**
    * `storage` defaults to the page bridge's storage (or the one given to `useStorage`); the window
@@ -176,6 +184,7 @@ export class Settings implements StoredValues {
     const applied = this._writeCount === writesBefore;
     if (applied) {
       Object.assign(this, values);
+      for (const { key, field } of SETTING_KEYS) this._storedForms.set(key, storedJson(this._storedForm(field)));
       // The active local topic is the reloaded one of the same name, so its changed overrides apply.
       const active = this._activeTopic;
       if (active && !active.isRemote) this._activeTopic = this.localTopics.find((topic) => topic.id === active.id) ?? active;
@@ -185,17 +194,24 @@ export class Settings implements StoredValues {
     return applied;
   }
 
-  /** Writes all fourteen settings, as they are in memory now, in one storage write. */
+  /**
+   * Writes the settings whose values in memory differ from what this object last read or wrote,
+   * in one storage write; all fourteen before the first load.
+   */
   save(): Promise<void> {
-    return this._enqueueWrite(this._storedItems(), (items) => this._storage.set(items));
+    const changed = this._changedForms();
+    if (changed.size === 0) return this._enqueue(() => Promise.resolve());
+    return this._enqueueWrite(this._encrypted(changed), (items) => this._storage.set(items), changed);
   }
 
   /**
-   * `save`, and when the write fails the fourteen keys are written back as they were, so the stored
+   * `save`, and when the write fails the keys are written back as they were, so the stored
    * settings are never left half-written. The failure is raised again.
    */
   saveAtomic(): Promise<void> {
-    return this._enqueueWrite(this._storedItems(), async (items) => {
+    const changed = this._changedForms();
+    if (changed.size === 0) return this._enqueue(() => Promise.resolve());
+    return this._enqueueWrite(this._encrypted(changed), async (items) => {
       const keys = Object.keys(items);
       const before = await this._storage.get(keys);
       try {
@@ -215,8 +231,8 @@ export class Settings implements StoredValues {
 
   saveLocalTopics(topics: Topic[]): Promise<void> {
     this.localTopics = topics;
-    const items = encodeValueAsync(this._storedForm('localTopics')).then((topicList) => ({ [TOPICS_KEY]: topicList }));
-    return this._enqueueWrite(items, (ready) => this._storage.set(ready));
+    const forms = new Map([[TOPICS_KEY, storedJson(this._storedForm('localTopics'))]]);
+    return this._enqueueWrite(this._encrypted(forms), (ready) => this._storage.set(ready), forms);
   }
 
   loadLocalTopics(): Topic[] {
@@ -235,11 +251,21 @@ export class Settings implements StoredValues {
     return field === 'localTopics' ? this.localTopics.map((topic) => topic.asJson()) : this[field];
   }
 
-  /** The fourteen settings as stored, read from memory now and encrypted by the platform's cipher. */
-  private async _storedItems(): Promise<Record<string, string>> {
-    const encoded = SETTING_KEYS.map(({ field }) => encodeValueAsync(this._storedForm(field)));
-    const texts = await Promise.all(encoded);
-    return Object.fromEntries(SETTING_KEYS.map(({ key }, i) => [key, texts[i]!]));
+  /** Per setting key whose value in memory differs from the one last read or written, its JSON now. */
+  private _changedForms(): Map<string, string> {
+    const changed = new Map<string, string>();
+    for (const { key, field } of SETTING_KEYS) {
+      const json = storedJson(this._storedForm(field));
+      if (this._storedForms.get(key) !== json) changed.set(key, json);
+    }
+    return changed;
+  }
+
+  /** The items to store for `forms` (key to JSON), encrypted by the platform's cipher. */
+  private async _encrypted(forms: Map<string, string>): Promise<Record<string, string>> {
+    const keys = [...forms.keys()];
+    const texts = await Promise.all(keys.map((key) => encodeJsonAsync(forms.get(key)!)));
+    return Object.fromEntries(keys.map((key, i) => [key, texts[i]!]));
   }
 
   private _enqueue<T>(task: () => Promise<T>): Promise<T> {
@@ -251,10 +277,12 @@ export class Settings implements StoredValues {
   /**
    * Queues a write of `encoded` (the items, still being encrypted), remembering them so their change
    * notifications are known as ours. The write keeps its place in the queue from this call on.
+   * Once written, the settings' JSON in `forms` is what this object last wrote.
    */
   private async _enqueueWrite<I extends Record<string, unknown>>(
     encoded: Promise<I>,
     write: (items: I) => Promise<unknown>,
+    forms: Map<string, string> = new Map(),
   ): Promise<void> {
     this._writeCount++;
     let items: I | null = null;
@@ -269,6 +297,7 @@ export class Settings implements StoredValues {
           this._ownWrites.set(key, pending);
         }
         await write(items);
+        for (const [key, json] of forms) if (SETTING_KEY_NAMES.has(key)) this._storedForms.set(key, json);
       });
     } catch (error) {
       if (items === null) throw error;

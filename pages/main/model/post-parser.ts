@@ -7,6 +7,7 @@ import { sanitizeHtml } from './content-sanitizer';
 import { copyChildren, formatLinks, restoreDirections, scratchElement, textOf } from './link-formatter';
 import { Post, type PostContent } from './post';
 import { extractPrices } from './prices';
+import { isMediaAddress } from './safe-address';
 
 const MEDIA_TOO_BIG = 'Media is too big';
 const BACKGROUND_URL = /background-image:\s*url\(["']?([^"')\s]+)["']?\)/i;
@@ -41,6 +42,12 @@ export function webAddress(value: string | null | undefined): string | null {
   if (!trimmed) return null;
   const address = trimmed.startsWith('//') ? `https:${trimmed}` : trimmed;
   return WEB_ADDRESS.test(address) ? address : null;
+}
+
+/** `webAddress`, kept only on the hosts the window may load media from. */
+function mediaAddress(value: string | null | undefined): string | null {
+  const address = webAddress(value);
+  return address !== null && isMediaAddress(address) ? address : null;
 }
 
 function escapeAttribute(value: string): string {
@@ -237,10 +244,10 @@ export class PostParser {
     let players = '';
     for (const video of videos) {
       const firstSource = Array.from(video.children).find((child) => child.localName === 'source');
-      const source = webAddress(video.getAttribute('src') || firstSource?.getAttribute('src'));
+      const source = mediaAddress(video.getAttribute('src') || firstSource?.getAttribute('src'));
       if (!source || used.has(source)) continue;
       used.add(source);
-      const poster = webAddress(video.getAttribute('poster')) ?? webAddress(post.image);
+      const poster = mediaAddress(video.getAttribute('poster')) ?? mediaAddress(post.image);
       const posterAttribute = poster ? ` poster="${escapeAttribute(poster)}"` : '';
       players += `<video class="mc-video" src="${escapeAttribute(source)}"${posterAttribute} controls playsinline preload="metadata"></video>`;
     }

@@ -1,6 +1,7 @@
 // A channel's preview page turned into Posts and the link of the next, older page. The page is
 // parsed inertly with the web view's own HTML parser: no script runs and nothing loads.
 import { fetchRemote, fetchRemoteAnswer, type PageFetchAnswer } from '../../common/services/bridge/page-fetch';
+import { appConfig } from '../../common/base/config';
 import { msg } from '../../common/base/locale';
 import { Logger } from '../../common/base/logger';
 import { PreviewLink } from '../../common/model/preview-link';
@@ -31,7 +32,15 @@ export type ChannelOutcome =
   | { kind: 'ok' }
   | { kind: 'no-preview' }
   | { kind: 'no-channel' }
+  | { kind: 'too-large' }
+  | { kind: 'no-posts'; cause: NoPostsCause }
   | { kind: 'failed'; reason: string };
+
+/**
+ * Why a preview page gave no post: it holds none, its posts are beyond the limits below, or none
+ * of them has anything to show (no text, no picture, media too big for the preview).
+ */
+export type NoPostsCause = 'none' | 'too-large' | 'empty';
 
 export interface ChannelPageRead {
   result: FetchResult;
@@ -54,6 +63,22 @@ export function pageOutcome(doc: Document): ChannelOutcome {
 }
 
 const POST_SELECTOR = '.tgme_widget_message';
+
+/**
+ * Limits on what is parsed at all. A real preview page is about 130 KB with about 3,400 tags; a
+ * page beyond either limit is refused before parsing. Reading a page of real posts up to the
+ * limits costs about three times the reading of a real page, which keeps the window's stall
+ * under 100 ms (tests/bench/webview/page-limits.webview.ts measures both).
+ */
+export const MAX_PAGE_CHARACTERS = 524_288;
+export const MAX_PAGE_TAGS = 16_384;
+/**
+ * Limits of one post: a real post holds at most 4,096 characters of text in a few hundred
+ * elements, a few levels deep. A post beyond them is skipped, not shown cut.
+ */
+export const MAX_POST_ELEMENTS = 8_192;
+export const MAX_POST_CHARACTERS = 65_536;
+export const MAX_POST_DEPTH = 64;
 const NEWER_POSTS_QUERY = 'after=';
 
 /**
@@ -71,15 +96,50 @@ const MANY_TAGS = 4_096;
  * and links read from the page are the same either way.
  */
 export function parseInertly(text: string): Document {
-  return new DOMParser().parseFromString(hasManyTags(text) ? withHeldDirections(text) : text, 'text/html');
+  return new DOMParser().parseFromString(countTags(text, MANY_TAGS) >= MANY_TAGS ? withHeldDirections(text) : text, 'text/html');
 }
 
-function hasManyTags(text: string): boolean {
+/** The number of "<" in `text`, counted up to `limit`. */
+function countTags(text: string, limit: number): number {
   let tags = 0;
-  for (let at = text.indexOf('<'); at >= 0; at = text.indexOf('<', at + 1)) {
-    if (++tags >= MANY_TAGS) return true;
+  for (let at = text.indexOf('<'); at >= 0 && tags < limit; at = text.indexOf('<', at + 1)) tags++;
+  return tags;
+}
+
+/** Whether a page's text is beyond what is parsed at all. */
+export function isPageTooLarge(text: string): boolean {
+  return text.length > MAX_PAGE_CHARACTERS || countTags(text, MAX_PAGE_TAGS + 1) > MAX_PAGE_TAGS;
+}
+
+/** Whether one post element is beyond the limits of a post. */
+export function isPostTooLarge(element: Element): boolean {
+  if (element.getElementsByTagName('*').length > MAX_POST_ELEMENTS) return true;
+  if ((element.textContent ?? '').length > MAX_POST_CHARACTERS) return true;
+  return depthBelow(element, MAX_POST_DEPTH) > MAX_POST_DEPTH;
+}
+
+/** How deep the elements under `root` go, counted up to one beyond `limit`. */
+function depthBelow(root: Element, limit: number): number {
+  let deepest = 0;
+  let depth = 0;
+  let node: Element | null = root.firstElementChild;
+  while (node && node !== root) {
+    depth++;
+    if (depth > deepest) deepest = depth;
+    if (deepest > limit) return deepest;
+    if (node.firstElementChild) {
+      node = node.firstElementChild;
+      continue;
+    }
+    while (node && node !== root && !node.nextElementSibling) {
+      node = node.parentElement;
+      depth--;
+    }
+    if (!node || node === root) break;
+    node = node.nextElementSibling;
+    depth--;
   }
-  return false;
+  return deepest;
 }
 
 /**
@@ -194,33 +254,55 @@ export class ChannelPage {
     return title !== '' ? title : msg('f4c3b2a1_d5e6_4198_b7c6_d5e4f3a2b1c0', 'Unknown Channel');
   }
 
-  /** The older page's absolute URL; null without a more-link or when it leads to newer posts. */
+  /**
+   * The older page's absolute URL; null without a more-link, when it leads to newer posts, or when
+   * it leaves the preview origin: the page decides what is fetched next, and it may only name
+   * another page of the preview host.
+   */
   get chNextUrl(): string | null {
     const href = this._doc.querySelector('.tme_messages_more')?.getAttribute('href');
     if (!href) return null;
     const query = href.indexOf('?');
     if (query >= 0 && href.indexOf(NEWER_POSTS_QUERY, query) > query) return null;
-    return PreviewLink.absolute(href);
+    const absolute = PreviewLink.absolute(href);
+    try {
+      return new URL(absolute).origin === new URL(appConfig().previewOrigin).origin ? absolute : null;
+    } catch {
+      return null;
+    }
   }
 }
 
-/** The posts of a parsed page in document order; an element that cannot be read is skipped. */
+/**
+ * The posts of a parsed page in document order; an element that cannot be read, or that is beyond
+ * the limits of a post, is skipped.
+ */
 export function extractMessages(doc: Document, chName: string, pageUrl: string, chIcon = ''): Post[] {
-  return readPosts(doc.querySelectorAll(POST_SELECTOR), chName, pageUrl, chIcon);
+  return readPosts(doc.querySelectorAll(POST_SELECTOR), chName, pageUrl, chIcon).posts;
 }
 
-function readPosts(elements: Iterable<Element>, chName: string, pageUrl: string, chIcon: string): Post[] {
+interface PostsRead {
+  posts: Post[];
+  /** Post elements skipped for being beyond the limits of a post. */
+  tooLarge: number;
+}
+
+function readPosts(elements: Iterable<Element>, chName: string, pageUrl: string, chIcon: string): PostsRead {
   const parser = new PostParser();
-  const posts: Post[] = [];
+  const read: PostsRead = { posts: [], tooLarge: 0 };
   for (const element of elements) {
     try {
+      if (isPostTooLarge(element)) {
+        read.tooLarge++;
+        continue;
+      }
       const post = parser.parse(element, chName, pageUrl, chIcon);
-      if (post) posts.push(post);
+      if (post) read.posts.push(post);
     } catch (error) {
       Logger.error('Error extracting static message:', error);
     }
   }
-  return posts;
+  return read;
 }
 
 /**
@@ -256,10 +338,17 @@ export function readChannelAnswer(answer: string | undefined | PageFetchAnswer, 
     const reason = answer && typeof answer === 'object' && 'error' in answer ? answer.error : NO_ANSWER;
     return { result, outcome: { kind: 'failed', reason } };
   }
+  if (isPageTooLarge(text)) {
+    Logger.warn('Page too large, not read:', url, text.length);
+    return { result, outcome: { kind: 'too-large' } };
+  }
   try {
     const doc = parseInertly(text);
     outcome = pageOutcome(doc);
-    readDocument(doc, url, result);
+    const read = readDocument(doc, url, result);
+    if (outcome.kind === 'ok' && result.messages.length === 0) {
+      outcome = { kind: 'no-posts', cause: read.elements === 0 ? 'none' : read.tooLarge > 0 ? 'too-large' : 'empty' };
+    }
   } catch (error) {
     Logger.error('Error fetching remote messages', error);
     outcome = { kind: 'failed', reason: error instanceof Error ? error.message : String(error) };
@@ -273,16 +362,20 @@ export function readChannelAnswer(answer: string | undefined | PageFetchAnswer, 
  * `result` (so that what was read before an error is kept).
  */
 export function readPage(text: string, url: string, result: FetchResult = { messages: [], nextUrl: null }): FetchResult {
-  return readDocument(parseInertly(text), url, result);
+  if (isPageTooLarge(text)) return result;
+  readDocument(parseInertly(text), url, result);
+  return result;
 }
 
-function readDocument(doc: Document, url: string, result: FetchResult): FetchResult {
+/** Reads a parsed page into `result`; gives how many post elements it held and how many were too large. */
+function readDocument(doc: Document, url: string, result: FetchResult): { elements: number; tooLarge: number } {
   const elements = doc.querySelectorAll(POST_SELECTOR);
   try {
     const page = new ChannelPage(doc);
-    result.messages = readPosts(elements, page.chName, url, page.chImage ?? '');
+    const read = readPosts(elements, page.chName, url, page.chImage ?? '');
+    result.messages = read.posts;
     result.nextUrl = page.chNextUrl;
-    return result;
+    return { elements: elements.length, tooLarge: read.tooLarge };
   } finally {
     releaseDocument(doc, elements);
   }

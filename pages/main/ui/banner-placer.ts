@@ -1,7 +1,8 @@
 // Banners of the data server between the posts: one position in every block of list positions,
 // filled with a randomly chosen banner of the size the view asks for. A banner is a picture, a
 // piece of sanitised markup, or a frame that runs its own scripts in a sandbox without the
-// application's origin; the frames can only ask for a web address to be opened outside.
+// application's origin; the frames can only ask for a web address to be opened outside, once for
+// each click of the user into them.
 import './banners.css';
 import { Logger } from '../../common/base/logger';
 import { msg } from '../../common/base/locale';
@@ -42,22 +43,61 @@ const FRAME_LINK_SCRIPT = `(function () {
   }, true);
 })();`;
 
-let frameMessagesInstalled = false;
+/** How often a used click is checked for having ended. */
+const CLICK_END_POLL_MS = 100;
 
-/** One listener for all banner frames: only their open-address requests for web addresses count. */
+interface UserActivationState {
+  readonly isActive: boolean;
+}
+
+/**
+ * The clicks into banner frames, as the window can see them: a click inside a frame gives the
+ * window a user activation (for a short moment), and the frame's element is under the pointer.
+ * Each click lets the frame under the pointer open one address; the next one needs a new click.
+ */
+class FrameClicks {
+  /** Set when a click has been used, until its activation has ended. */
+  private _used = false;
+
+  /** Whether `frame` may open an address now; uses the click up. */
+  take(frame: HTMLIFrameElement): boolean {
+    const activation = (navigator as Navigator & { userActivation?: UserActivationState }).userActivation;
+    if (!activation?.isActive || this._used || !frame.matches(':hover')) return false;
+    this._used = true;
+    const ended = setInterval(() => {
+      if (activation.isActive) return;
+      clearInterval(ended);
+      this._used = false;
+    }, CLICK_END_POLL_MS);
+    return true;
+  }
+}
+
+let frameClicks: FrameClicks | null = null;
+
+/**
+ * One listener for all banner frames: only their open-address requests for web addresses count,
+ * and only one right after a click into the frame that asks.
+ */
 function installFrameMessages(): void {
-  if (frameMessagesInstalled) return;
-  frameMessagesInstalled = true;
+  if (frameClicks) return;
+  const clicks = new FrameClicks();
+  frameClicks = clicks;
   window.addEventListener('message', (event: MessageEvent) => {
     if (event.source === null) return;
-    const fromBanner = [...document.querySelectorAll<HTMLIFrameElement>(`iframe.${FRAME_CLASS}`)].some(
+    const banner = [...document.querySelectorAll<HTMLIFrameElement>(`iframe.${FRAME_CLASS}`)].find(
       (frame) => frame.contentWindow === event.source,
     );
-    if (!fromBanner) return;
+    if (!banner) return;
     const data: unknown = event.data;
     if (!isObject(data) || data.type !== OPEN_URL || typeof data.url !== 'string') return;
     const url = webAddressOrNull(data.url);
-    if (url) window.open(url, '_blank', 'noopener,noreferrer');
+    if (!url) return;
+    if (!clicks.take(banner)) {
+      Logger.warn('A banner asked to open an address without a click into it; refused:', url);
+      return;
+    }
+    window.open(url, '_blank', 'noopener,noreferrer');
   });
 }
 

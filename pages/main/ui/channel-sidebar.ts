@@ -58,6 +58,17 @@ export function outcomeText(outcome: ChannelOutcome | undefined): string | null 
       return msg('3f7a9c2e_5b14_4d6e_a8f1_0c2b7e9d4a61', 'No public preview: this channel can only be read in Telegram.');
     case 'no-channel':
       return msg('8b2e4d71_9c3a_4f05_b6e2_1d7a3c5f8e90', 'No such channel.');
+    case 'too-large':
+      return msg('d02c0c22_e5ab_4434_b24a_899ac680c423', 'Page too large: the channel page is far larger than a real one and was not read.');
+    case 'no-posts':
+      switch (outcome.cause) {
+        case 'none':
+          return msg('b7f04c7c_ddb2_4e82_9f7b_17038f772d69', 'No posts: the channel page shows none.');
+        case 'too-large':
+          return msg('c524073e_73e5_47bb_a31a_8b96ae536cca', 'No posts shown: the posts on the channel page are too large to read.');
+        default:
+          return msg('f800843e_4f8b_42f8_961a_4408244442c6', 'No posts shown: none of the posts on the channel page has text or a picture that can be shown here.');
+      }
     case 'failed':
       return msg('c5d19a3f_2e87_4b6c_9f04_7a1e3b8d2c56', 'Could not load: {reason}', { reason: outcome.reason });
     default:
@@ -145,7 +156,7 @@ export class ChannelSidebar {
   /** Records how each channel's page was read (by channel id); a marker shows the failures. */
   setChannelOutcome(id: string, outcome: ChannelOutcome): void {
     const before = this._outcomes.get(id);
-    if (before?.kind === outcome.kind && (before as { reason?: string }).reason === (outcome as { reason?: string }).reason) return;
+    if (before && outcomeText(before) === outcomeText(outcome) && before.kind === outcome.kind) return;
     this._outcomes.set(id, outcome);
     const row = this._rowOf(id);
     if (row) this._setStatus(row, outcome);
@@ -447,7 +458,7 @@ export class ChannelSidebar {
       return;
     }
     status.classList.add(`mt-status-${outcome.kind}`);
-    status.textContent = outcome.kind === 'failed' ? '⚠' : '⊘';
+    status.textContent = outcome.kind === 'failed' || outcome.kind === 'too-large' ? '⚠' : '⊘';
     status.title = text;
     status.setAttribute('role', 'img');
     status.setAttribute('aria-label', text);

@@ -153,7 +153,7 @@ describe('a start with more than one batch', () => {
     held.answer('e1');
 
     expect(textsOf(await started)).toEqual(['c2 p1', 'e1 p1']);
-    expect(outcomes).toEqual([['c1', 'failed'], ['c2', 'ok'], ['d1', 'failed'], ['d2', 'ok'], ['e1', 'ok']]);
+    expect(outcomes).toEqual([['c1', 'failed'], ['c2', 'ok'], ['d1', 'failed'], ['d2', 'no-posts'], ['e1', 'ok']]);
     // Older pages of c2 and e1 only, in entry order.
     const older = flow.continue();
     await settle();

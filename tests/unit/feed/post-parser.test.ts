@@ -232,21 +232,22 @@ describe('content', () => {
     expect(links(parse(body('<a href="?q=x">x</a>') + footer(), `${PAGE}/`)!.contentHtml)).toEqual([[`${PAGE}?q=x`, 'x']]);
   });
 
-  it('one player per distinct video source, with the post picture as poster', () => {
+  it('one player per distinct video source on the media hosts, with the post picture as poster', () => {
     const videos =
       `<a class="tgme_widget_message_video_player"><i class="tgme_widget_message_video_thumb" style="background-image:url('${CDN}/thumb.jpg')"></i>` +
-      `<video src="//cdn.example/v.mp4"></video><video src="https://cdn.example/v.mp4"></video>` +
+      `<video src="//cdn1.telesco.pe/v.mp4"></video><video src="https://cdn1.telesco.pe/v.mp4"></video>` +
+      `<video src="https://canary.example/v.mp4" poster="https://canary.example/p.jpg"></video>` +
       `<video poster="${CDN}/own.jpg"><source src="${CDN}/w.mp4?a=1&amp;b=2"></video>` +
       `<video src="javascript:alert(1)"></video><video><source src="data:video/mp4;base64,AAAA"></video></a>`;
-    const post = parse(videos + body('clip<video src="https://cdn.example/inline.mp4"></video>') + footer())!;
+    const post = parse(videos + body('clip<video src="https://cdn1.telesco.pe/inline.mp4"></video>') + footer())!;
     expect(post.hasVideo).toBe(true);
     const holder = document.createElement('div');
     holder.innerHTML = post.contentHtml;
     const players = [...holder.querySelectorAll('video')].map((v) => [v.className, v.getAttribute('src'), v.getAttribute('poster')]);
     expect(players).toEqual([
-      ['mc-video', 'https://cdn.example/v.mp4', `${CDN}/thumb.jpg`],
+      ['mc-video', 'https://cdn1.telesco.pe/v.mp4', `${CDN}/thumb.jpg`],
       ['mc-video', `${CDN}/w.mp4?a=1&b=2`, `${CDN}/own.jpg`],
-      ['mc-video', 'https://cdn.example/inline.mp4', `${CDN}/thumb.jpg`],
+      ['mc-video', 'https://cdn1.telesco.pe/inline.mp4', `${CDN}/thumb.jpg`],
     ]);
     expect(post.contentHtml).toContain('controls playsinline preload="metadata"');
     expect(post.contentHtml.startsWith('clip<video class="mc-video"')).toBe(true); // the body's own video leaves the body
@@ -307,6 +308,14 @@ describe('ChannelPage', () => {
     ['older link first, newer last', more('/s/chan?before=50') + '<p>posts</p>' + more('/s/chan?after=70'), 'https://t.me/s/chan?before=50'],
     ['only the first link counts', more('/s/chan?after=70') + more('/s/chan?before=50'), null],
     ['a more-link without target', '<a class="tme_messages_more"></a>', null],
+    // The page names what is fetched next: never a host other than the preview origin.
+    ['a link to another host', more('https://evil.example/s/chan?before=50'), null],
+    ['a link to the local network', more('http://192.168.1.1/admin?before=50'), null],
+    ['the preview host without https', more('http://t.me/s/chan?before=50'), null],
+    ['the preview host on another port', more('https://t.me:8443/s/chan?before=50'), null],
+    ['a host that only begins like the preview host', more('https://t.me.evil.example/s/chan?before=50'), null],
+    ['a link with another scheme', more('httpx://t.me/s/chan?before=50'), null],
+    ['a protocol-relative path stays on the preview host', more('//evil.example/s/chan'), 'https://t.me//evil.example/s/chan'],
   ])('next page with %s', (_case, inner, expected) => {
     expect(page(inner).chNextUrl).toBe(expected);
   });

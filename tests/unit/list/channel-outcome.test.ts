@@ -8,7 +8,7 @@ import { overrideConfig, resetConfig } from '../../../pages/common/base/config';
 import { Channel } from '../../../pages/common/model/channel';
 import type { PageFetchAnswer } from '../../../pages/common/services/bridge/page-fetch';
 import { DateLimitedFlow } from '../../../pages/main/services/batch-flow';
-import { type ChannelOutcome, readChannelPage } from '../../../pages/main/services/channel-page';
+import { type ChannelOutcome, MAX_PAGE_CHARACTERS, MAX_PAGE_TAGS, MAX_POST_DEPTH, MAX_POST_ELEMENTS, readChannelPage } from '../../../pages/main/services/channel-page';
 import { fixHappyDomForPurify } from '../../support/happy-dom-purify';
 import { readingRoutes } from '../../support/reading-channels';
 import { startServer, type TestServer } from '../../support/server.mjs';
@@ -48,7 +48,7 @@ function fetchAnswer(url: string, timeout = 10000): Promise<PageFetchAnswer> {
 describe('reading a channel page', () => {
   it.each<[string, string, ChannelOutcome, number]>([
     ['a preview page', '/s/dealsil', { kind: 'ok' }, 13],
-    ['a preview page without posts', '/s/quietchan', { kind: 'ok' }, 0],
+    ['a preview page without posts', '/s/quietchan', { kind: 'no-posts', cause: 'none' }, 0],
     ['the plain page a channel without preview redirects to', '/s/nopreview', { kind: 'no-preview' }, 0],
     ['the page of a username that does not exist', '/s/nosuchchannel', { kind: 'no-channel' }, 0],
     ['an error page', '/status/502?body=%3Chtml%3E%3Cbody%3EBad%20gateway%3C%2Fbody%3E%3C%2Fhtml%3E', { kind: 'failed', reason: 'the answer is not a channel page' }, 0],
@@ -63,6 +63,32 @@ describe('reading a channel page', () => {
     const read = await readChannelPage(`${server.url}/s/dealsil?delay=1000`, 100, fetchAnswer);
     expect(read.outcome.kind).toBe('failed');
     expect((read.outcome as { reason: string }).reason).toContain('error sending request');
+  });
+});
+
+/** A preview page of the given post bodies. */
+function pageOf(bodies: string[]): string {
+  const posts = bodies.map((body, index) => `<div class="tgme_widget_message_wrap"><div class="tgme_widget_message" data-post="big/${index + 1}">
+    <div class="tgme_widget_message_text" dir="auto">${body}</div>
+    <a class="tgme_widget_message_date" href="https://t.me/big/${index + 1}"><time datetime="2024-05-01T10:20:30+00:00">10:20</time></a></div></div>`);
+  return `<html><body><div class="tgme_channel_info_header_title">Big</div><section class="tgme_channel_history">${posts.join('')}</section></body></html>`;
+}
+
+describe('pages and posts beyond what is read', () => {
+  const real = 'A real post with a link https://shop.example/a and <b>bold</b> text';
+  it.each<[string, string, ChannelOutcome, number]>([
+    ['a page of too many characters', pageOf(['x'.repeat(MAX_PAGE_CHARACTERS)]), { kind: 'too-large' }, 0],
+    ['a page of too many tags', pageOf(['x' + '<br>'.repeat(MAX_PAGE_TAGS)]), { kind: 'too-large' }, 0],
+    ['a post of too many elements', pageOf(['x' + '<br>'.repeat(MAX_POST_ELEMENTS + 1)]), { kind: 'no-posts', cause: 'too-large' }, 0],
+    ['a post nested too deep', pageOf(['<span>'.repeat(MAX_POST_DEPTH + 1) + 'deep']), { kind: 'no-posts', cause: 'too-large' }, 0],
+    ['a post of too much text', pageOf(['y'.repeat(70_000)]), { kind: 'no-posts', cause: 'too-large' }, 0],
+    ['posts with nothing to show', pageOf(['', '<br><br>']), { kind: 'no-posts', cause: 'empty' }, 0],
+    ['a post beyond the limits beside real ones', pageOf([real, '<span>'.repeat(MAX_POST_DEPTH + 1) + 'deep', real]), { kind: 'ok' }, 2],
+    ['a post just within the limits', pageOf(['<span>'.repeat(MAX_POST_DEPTH - 2) + 'deep' + '<br>'.repeat(MAX_POST_ELEMENTS - MAX_POST_DEPTH - 1)]), { kind: 'ok' }, 1],
+  ])('%s', async (_case, text, outcome, count) => {
+    const read = await readChannelPage('https://t.me/s/big', 5000, async () => ({ text }));
+    expect(read.outcome).toEqual(outcome);
+    expect(read.result.messages.length).toBe(count);
   });
 });
 
@@ -82,7 +108,7 @@ describe('the reading flow reports every channel of a start', () => {
     const slow = flow.start([Channel.fromUrlName(`${server.url}/s/dealsil?delay=300`, 'slow')]);
     await flow.start([Channel.fromUrlName(`${server.url}/s/quietchan`, 'quiet')]);
     await slow;
-    expect(seen).toEqual([['quiet', 'ok']]);
+    expect(seen).toEqual([['quiet', 'no-posts']]);
   });
 
   it('a fetcher that rejects is a failure with its reason', async () => {

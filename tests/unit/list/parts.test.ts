@@ -69,7 +69,7 @@ describe('fallback pictures', () => {
   it.each<[string, string, Parameters<typeof makePost>[0], RegExp, string]>([
     ['landscape by the title', 'landscape', { text: 'abc' }, /\/icons\/thumb\/102\.jpg$/, 'thumb-landscape'],
     ['an unknown style is landscape', 'whatever', { text: 'abc' }, /\/icons\/thumb\/102\.jpg$/, 'thumb-landscape'],
-    ['the channel picture', 'channel', { text: 'x', chIcon: 'https://cdn.example/avatar.jpg' }, /^https:\/\/cdn\.example\/avatar\.jpg$/, 'thumb-channel'],
+    ['the channel picture', 'channel', { text: 'x', chIcon: 'https://cdn4.telesco.pe/avatar.jpg' }, /^https:\/\/cdn4\.telesco\.pe\/avatar\.jpg$/, 'thumb-channel'],
     ['the coloured box when the channel has no picture', 'channel', { text: 'x', chName: 'abc' }, /^data:image\/svg\+xml;charset=utf-8,.*hsl\(234%2C%2060%25%2C%2050%25\)/, 'thumb-channel'],
     ['the coloured box', 'color', { text: 'x', chName: 'abc' }, /^data:image\/svg\+xml/, 'thumb-color'],
     ['a script address is never a picture', 'color', { text: 'x', image: 'javascript:alert(1)' }, /^data:image\/svg\+xml/, 'thumb-color'],
@@ -81,8 +81,8 @@ describe('fallback pictures', () => {
   });
 
   it('switches once to the fallback when the picture fails, and links to the post', () => {
-    const { box, image } = place('color', { text: 'x', id: 5, image: 'https://cdn.example/gone.jpg' });
-    expect(image.getAttribute('src')).toBe('https://cdn.example/gone.jpg');
+    const { box, image } = place('color', { text: 'x', id: 5, image: 'https://cdn4.telesco.pe/gone.jpg' });
+    expect(image.getAttribute('src')).toBe('https://cdn4.telesco.pe/gone.jpg');
     image.dispatchEvent(new Event('error'));
     expect(image.getAttribute('src')).toMatch(/^data:image\/svg\+xml/);
     const fallback = image.getAttribute('src');
@@ -93,9 +93,10 @@ describe('fallback pictures', () => {
 
   // A video too big for the preview page: its thumbnail under a play badge, checked like any picture.
   it.each<[string, string | null, string | null, RegExp, string]>([
-    ['the thumbnail before the post\'s picture', 'https://cdn.example/photo.jpg', 'https://cdn.example/thumb.jpg', /^https:\/\/cdn\.example\/thumb\.jpg$/, '48:12'],
-    ['the post\'s picture without a thumbnail', 'https://cdn.example/photo.jpg', null, /^https:\/\/cdn\.example\/photo\.jpg$/, ''],
-    ['a script address is never a thumbnail', 'https://cdn.example/photo.jpg', 'javascript:alert(1)', /^data:image\/svg\+xml/, ''],
+    ['the thumbnail before the post\'s picture', 'https://cdn4.telesco.pe/photo.jpg', 'https://cdn4.telesco.pe/thumb.jpg', /^https:\/\/cdn4\.telesco\.pe\/thumb\.jpg$/, '48:12'],
+    ['the post\'s picture without a thumbnail', 'https://cdn4.telesco.pe/photo.jpg', null, /^https:\/\/cdn4\.telesco\.pe\/photo\.jpg$/, ''],
+    ['a script address is never a thumbnail', 'https://cdn4.telesco.pe/photo.jpg', 'javascript:alert(1)', /^data:image\/svg\+xml/, ''],
+    ['a thumbnail of a host other than the media hosts is never loaded', 'https://cdn4.telesco.pe/photo.jpg', 'https://canary.example/thumb.jpg', /^data:image\/svg\+xml/, ''],
     ['the fallback without either', null, null, /^data:image\/svg\+xml/, '0:07'],
   ])('a video that plays only outside shows %s under a play badge', (_case, picture, thumb, source, duration) => {
     const post = makePost({ text: 'x', id: 506, channel: 'techreview', image: picture });
@@ -111,7 +112,7 @@ describe('fallback pictures', () => {
   });
 
   it('puts no badge on a post whose video plays in the window', () => {
-    const post = makePost({ text: 'x', image: 'https://cdn.example/photo.jpg' });
+    const post = makePost({ text: 'x', image: 'https://cdn4.telesco.pe/photo.jpg' });
     post.hasVideo = true;
     const box = document.createElement('div');
     new FallbackImages('color').addImage(box, post, 'pic', true);

@@ -99,7 +99,8 @@ describe('Settings writes and reloads in order', () => {
     await storage.drain();
     expect([settings.filterWords, settings.refreshInterval]).toEqual([['c'], 7]);
     expect([stored(storage, 'ss_0001'), stored(storage, 'ss_0004')]).toEqual([['c'], 7]);
-    expect(calls).toBe(4 * 12);
+    // One call per key written: each save writes only the settings that changed (one, one, one, two).
+    expect(calls).toBe(5);
     // All of them its own: nothing another window did.
     expect(foreignCalls).toBe(0);
   });

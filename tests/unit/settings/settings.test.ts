@@ -129,6 +129,30 @@ describe('Settings load and save', () => {
     expect(s.filterWords).toEqual(['kept']);
     expect(s.fontSize).toBe(22);
     expect(storage.values.get('ss_0007')).toBe(bad);
+    // An unrelated save leaves the unreadable values as they are: they are never replaced by defaults.
+    s.theme = 'dark';
+    await s.save();
+    expect(storage.writes.at(-1)).toEqual(['ss_0014']);
+    expect([storage.values.get('ss_0007'), storage.values.get('ss_0008')]).toEqual([bad, bad]);
+  });
+
+  it('a save writes only the settings that changed, and nothing when none did', async () => {
+    storage.values.set('ss_0001', enc(['kept']));
+    const s = await loaded(storage);
+    const writes = storage.writes.length;
+    await s.save();
+    await s.saveAtomic();
+    expect(storage.writes.length).toBe(writes);
+    s.fontSize = 18;
+    s.filterWords = ['kept', 'more'];
+    await s.save();
+    expect(storage.writes.at(-1)).toEqual(['ss_0001', 'ss_0015']);
+    // Another window's change of a setting this object did not change survives this object's save.
+    storage.values.set('ss_0004', enc(45));
+    s.theme = 'dark';
+    await s.saveAtomic();
+    expect(storage.writes.at(-1)).toEqual(['ss_0014']);
+    expect(storage.values.get('ss_0004')).toBe(enc(45));
   });
 
   it('logs the parse failure of a value that decrypts to a non-JSON text', async () => {
@@ -253,7 +277,7 @@ describe('Settings change tracking', () => {
     expect(s.theme).toBe('dark');
   });
 
-  it('a save in one window reloads the other once per tracked key, ending with the latest values', async () => {
+  it('a save in one window reloads the other once per changed key, ending with the latest values', async () => {
     const reader = await loaded(storage);
     let reloads = 0;
     reader.onChange(() => reloads++);
@@ -261,9 +285,9 @@ describe('Settings change tracking', () => {
     writer.notifyWords = ['alert'];
     writer.refreshInterval = 30;
     await writer.save();
-    await vi.waitFor(() => expect(reloads).toBe(12));
+    await vi.waitFor(() => expect(reloads).toBe(2));
     await settle();
-    expect(reloads).toBe(12);
+    expect(reloads).toBe(2);
     expect([reader.notifyWords, reader.refreshInterval]).toEqual([['alert'], 30]);
   });
 

@@ -345,15 +345,17 @@ describe('header', () => {
     expect($('.hd-range').getAttribute('title')).toBe(tooltip);
   });
 
-  it('shows an avatar only for a non-blank address and hides it when it fails to load', async () => {
+  it('shows an avatar only for an address of the media hosts and hides it when it fails to load', async () => {
     const { Header } = await import('../../../pages/main/ui/toolbar/header');
     const header = new Header();
     header.render(document.body);
     const avatar = $<HTMLImageElement>('.hd-avatar');
     expect(shown(avatar)).toBe(false);
-    header.update('T', '', null, null, 'https://cdn.example/a.jpg');
+    header.update('T', '', null, null, 'https://canary.example/a.jpg');
+    expect(shown(avatar)).toBe(false); // only the media hosts' pictures are loaded
+    header.update('T', '', null, null, 'https://cdn4.telesco.pe/a.jpg');
     expect(shown(avatar)).toBe(true);
-    expect(avatar.getAttribute('src')).toBe('https://cdn.example/a.jpg');
+    expect(avatar.getAttribute('src')).toBe('https://cdn4.telesco.pe/a.jpg');
     avatar.dispatchEvent(new Event('error'));
     expect(shown(avatar)).toBe(false);
     header.update('T', '', null, null, '  ');

@@ -2,6 +2,7 @@
 import { msg } from '../../../common/base/locale';
 import { Html } from '../../../common/ui/html';
 import { DateFormatter } from '../../model/date-formatter';
+import { pictureAddressOrNull } from '../../model/safe-address';
 import './header.css';
 
 function isDate(value: Date | null | undefined): value is Date {
@@ -82,8 +83,9 @@ export class Header {
   private _updateAvatar(image: string | null | undefined): void {
     const avatar = this.el_avatar;
     if (!avatar) return;
-    if (typeof image === 'string' && image.trim() !== '') {
-      avatar.src = image;
+    const source = pictureAddressOrNull(image);
+    if (source !== null) {
+      avatar.src = source;
       avatar.style.display = '';
     } else {
       avatar.removeAttribute('src');
