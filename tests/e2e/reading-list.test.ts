@@ -284,7 +284,10 @@ describe('reading list', () => {
       const index = await app.execute<number>(`return ${hooks}.readingList.table._filtered.findIndex((p) => p.url === arguments[0])`, postUrl);
       expect(index).toBeGreaterThanOrEqual(0);
       // A details row is filled when it first opens: the open one is the only one with a picture box.
-      const [boxes, nth] = mode === Mode.Grid ? ['.mc-card:not(.mc-banner) .mc-image-box', index] : ['.ti-details-row.ti-visible-row .ti-image-box', 0];
+      // Cards without a picture have no picture box: the post's box is found through its card.
+      const cardBox = await app.execute<number>(`const cards = [...document.querySelectorAll('.mc-card:not(.mc-banner)')];
+        return [...document.querySelectorAll('.mc-card:not(.mc-banner) .mc-image-box')].indexOf(cards[arguments[0]].querySelector('.mc-image-box'))`, index);
+      const [boxes, nth] = mode === Mode.Grid ? ['.mc-card:not(.mc-banner) .mc-image-box', cardBox] : ['.ti-details-row.ti-visible-row .ti-image-box', 0];
       if (mode === Mode.Inline) await app.execute(`document.querySelectorAll('.tv-row')[arguments[0]].click()`, index);
       let image = { w: 0, h: 0 };
       for (const [width, height] of [[800, 600], [1600, 1000]]) {
