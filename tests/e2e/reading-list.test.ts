@@ -285,7 +285,7 @@ describe('reading list', () => {
       expect(index).toBeGreaterThanOrEqual(0);
       // A details row is filled when it first opens: the open one is the only one with a picture box.
       // Cards without a picture have no picture box: the post's box is found through its card.
-      const cardBox = await app.execute<number>(`const cards = [...document.querySelectorAll('.mc-card:not(.mc-banner)')];
+      const cardBox = mode !== Mode.Grid ? 0 : await app.execute<number>(`const cards = [...document.querySelectorAll('.mc-card:not(.mc-banner)')];
         return [...document.querySelectorAll('.mc-card:not(.mc-banner) .mc-image-box')].indexOf(cards[arguments[0]].querySelector('.mc-image-box'))`, index);
       const [boxes, nth] = mode === Mode.Grid ? ['.mc-card:not(.mc-banner) .mc-image-box', cardBox] : ['.ti-details-row.ti-visible-row .ti-image-box', 0];
       if (mode === Mode.Inline) await app.execute(`document.querySelectorAll('.tv-row')[arguments[0]].click()`, index);
@@ -341,6 +341,8 @@ describe('reading list', () => {
     const { app, server } = c;
     await h.setSize(1280, 900);
     await h.showTopic(topic(), Mode.Inline);
+    // The button alone: the reader stays at the end of the list, where the scroll would load on.
+    await app.execute(`const t = ${hooks}.readingList.table; t._observer.disconnect(); window.__observer = t._observer; t._observer = null;`);
     await app.click('.tv-more-btn-load');
     await h.idle();
     expect(await h.count('.tv-row')).toBe(127);
@@ -355,6 +357,7 @@ describe('reading list', () => {
     const rows = await h.count('.tv-row');
     expect(rows).toBe(Math.min(227, 127 + 4 * PER_PAGE + 3));
     expect(await app.execute(`return ${hooks}.readingList.table._filtered.length`)).toBe(127 + 4 * PER_PAGE + 3);
+    await app.execute(`const t = ${hooks}.readingList.table; t._observer = window.__observer; t._observer.observe(t.el_sentinel)`);
 
     // The card view grows as the end of the list comes into view.
     await h.showTopic(topic(), Mode.Grid);
