@@ -26,7 +26,7 @@ import { ChannelRefresher } from './services/channel-refresher';
 import { ChannelBrowser } from './ui/browsers/channel-browser';
 import { CollectionsBrowser } from './ui/browsers/collections-browser';
 import type { SidebarChannel } from './ui/channel-sidebar';
-import { MessageTable, type MessageTableHooks } from './ui/message-table';
+import { MessageTable, type MessageTableHooks, STICKY_HEIGHT_VAR } from './ui/message-table';
 import { ShortcutKeys } from './ui/shortcut-keys';
 import { ShortcutsDialog } from './ui/shortcuts-dialog';
 import { Header } from './ui/toolbar/header';
@@ -68,6 +68,8 @@ export class MainController {
   private _topicLoad: Promise<void> = Promise.resolve();
   private readonly _hooks: MessageTableHooks;
   private _settingsPending = false;
+  // Channels opened from a bare link, shown under their username until their page names them.
+  private readonly _provisionalNames = new WeakSet<Channel>();
   private _topicsSignature = '';
 
   constructor(settings: Settings, hooks: MessageTableHooks = {}) {
@@ -120,6 +122,10 @@ export class MainController {
     this._topicBrowser = new CollectionsBrowser(settings, () => void this._onCollectionsImported());
 
     const sticky = Html.create1(root, 'div', 'tt-sticky-header');
+    // What floats over the list (the new-posts pill) sits below the sticky header.
+    if (typeof ResizeObserver !== 'undefined') {
+      new ResizeObserver(() => document.documentElement.style.setProperty(STICKY_HEIGHT_VAR, `${sticky.offsetHeight}px`)).observe(sticky);
+    }
     const topicBar = new TopicBar(this._channelBrowser, this._topicBrowser);
     topicBar.render(sticky);
     this._topicBar = topicBar;
@@ -163,7 +169,10 @@ export class MainController {
     });
     this._welcome.render(root);
     table.render(root);
-    this._loader.batchFlow.onOutcome = (channel, outcome) => table.setChannelOutcome(channel.id, outcome);
+    this._loader.batchFlow.onOutcome = (channel, outcome) => {
+      table.setChannelOutcome(channel.id, outcome);
+      if ('title' in outcome && outcome.title) this._nameFromPage(channel, outcome.title);
+    };
     this._archive.showIn(table, header);
     toolbar.render(sticky);
 
@@ -337,16 +346,31 @@ export class MainController {
     event.preventDefault();
     event.stopPropagation();
     const username = link.slice(link.lastIndexOf('/') + 1);
-    const name = (anchor.textContent ?? '').trim() || username;
-    void this._loadSingleChannel(Channel.fromUrlName(link, name)).catch((error: unknown) => Logger.error('Failed to open the channel:', error));
+    // The link's text stands in until the channel's page gives its title.
+    const channel = Channel.fromUrlName(link, (anchor.textContent ?? '').trim() || username);
+    this._provisionalNames.add(channel);
+    void this._loadSingleChannel(channel).catch((error: unknown) => Logger.error('Failed to open the channel:', error));
   }
 
   private _onOpenChannel(event: CustomEvent<ChannelDetail>): void {
     const url = event.detail?.url;
     const link = typeof url === 'string' ? channelLinkOf(url) : null;
     if (!link) return;
-    const name = typeof event.detail?.name === 'string' ? event.detail.name : '';
-    void this._loadSingleChannel(Channel.fromUrlName(link, name)).catch((error: unknown) => Logger.error('Failed to open the channel:', error));
+    const given = typeof event.detail?.name === 'string' ? event.detail.name.trim() : '';
+    // A link names no channel: its username stands in until the channel's page gives the title.
+    const channel = Channel.fromUrlName(link, given || link.slice(link.lastIndexOf('/') + 1));
+    if (!given) this._provisionalNames.add(channel);
+    void this._loadSingleChannel(channel).catch((error: unknown) => Logger.error('Failed to open the channel:', error));
+  }
+
+  /** A channel opened on its own under its username takes the title its page shows. */
+  private _nameFromPage(channel: Channel, title: string): void {
+    if (channel !== this._channel || !this._provisionalNames.delete(channel)) return;
+    channel.name = title;
+    const map: SelectionMap = { [channel.id]: true };
+    this._toolbar?.updateChannels([channel], map);
+    this._table.sidebar.refresh();
+    this._refreshHeaderCount();
   }
 
   // ---- search, refresh, settings

@@ -108,6 +108,8 @@ describe('popular-channel and collections browsers', () => {
     await app.waitFor('return window.__opened.length === 1');
     expect(await app.execute('return window.__opened')).toEqual([`${app.server.url}/s/${usernameOf(english[2].url)}`]);
     expect(await shown('cb-overlay')).toBe(true);
+    // The link carries no name: the header shows the title the channel's page gives.
+    await app.waitFor(`return document.querySelector('.hd-title').textContent === arguments[0]`, 15000, english[2].name);
     expect(await app.execute(`return document.querySelectorAll('.cc-selected').length`)).toBe(0);
   });
 
@@ -317,7 +319,8 @@ describe('browsers when the data server fails or sends markup', () => {
     expect(await app.execute(`return document.querySelectorAll('.cc-card').length`)).toBe(0);
     await app.execute(choose('.cb-content .br-language'), 'en');
     expect(await app.execute(CARD_NAMES)).toEqual([hostile, 'Plain']);
-    expect(await app.execute(`return [...document.querySelectorAll('.cc-users')].map((el) => el.textContent)`)).toEqual(['0 subscribers', '12,500 subscribers']);
+    // A list entry without a count shows none.
+    expect(await app.execute(`return [...document.querySelectorAll('.cc-card')].map((el) => el.querySelector('.cc-users')?.textContent ?? null)`)).toEqual([null, '12,500 subscribers']);
     expect(await app.execute(`return document.querySelector('.cc-card').title`)).toBe('<b>bold</b>');
     expect(await app.execute(`return document.querySelectorAll('.cb-grid img, .cb-grid b').length`)).toBe(0);
     await app.execute(`document.querySelector('#cb-overlay .ov-close').click()`);

@@ -199,7 +199,8 @@ describe('main window', () => {
     expect(await title()).toBe('Alpha');
 
     await app.execute(`document.querySelector('#tt-table a[href*="beta2"]').click()`);
-    await app.waitFor(`return document.querySelector('.hd-title').textContent === 'Beta Two'`);
+    // The link's text names the channel until its page gives the channel's own title.
+    await app.waitFor(`return document.querySelector('.hd-title').textContent === 'Beta 2'`);
     await idle();
     expect(await listed()).toEqual(['BETA2POST', 'BETA2POST', 'BETA2POST']);
     expect(await app.execute(`return document.querySelectorAll('.tt-tab.active').length`)).toBe(0);
@@ -283,7 +284,7 @@ describe('main window', () => {
                          document.querySelector('.hd-title').after(a);`);
       await app.click('#mw-link');
       await expectOnly('BETA1', 3);
-      expect(await title()).toBe('Beta One');
+      expect(await title()).toBe('Beta 1');
       expect(app.notifications().length).toBe(alerts);
     });
 

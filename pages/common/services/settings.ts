@@ -21,7 +21,7 @@ import { currentStorage, type KeyValueStorage, useStorage } from './store-access
 
 export type { KeyValueStorage, StorageChanges, StorageListener };
 
-export type FallbackImage = 'landscape' | 'channel' | 'color';
+export type FallbackImage = 'none' | 'landscape' | 'channel' | 'color';
 
 /** One global setting: its storage key, its field and a maker of its default. */
 interface SettingKey {
@@ -59,8 +59,8 @@ const SETTING_KEYS: readonly SettingKey[] = [
   { key: 'ss_0007', field: 'tableMode', fallback: () => TableMode.Grid, tracked: true },
   { key: 'ss_0008', field: 'localTopics', fallback: () => [], tracked: true },
   { key: 'ss_0009', field: 'locale', fallback: () => 'he', tracked: true },
-  { key: 'ss_0010', field: 'fallbackImageGrid', fallback: () => 'color', tracked: true },
-  { key: 'ss_0011', field: 'fallbackImageMsg', fallback: () => 'color', tracked: true },
+  { key: 'ss_0010', field: 'fallbackImageGrid', fallback: () => 'none', tracked: true },
+  { key: 'ss_0011', field: 'fallbackImageMsg', fallback: () => 'none', tracked: true },
   { key: 'ss_0012', field: 'dateFormat', fallback: () => 'YYYY-MM-DD', tracked: true },
   { key: 'ss_0013', field: 'sideMode', fallback: () => SideMode.Hide, tracked: true },
   { key: 'ss_0014', field: 'theme', fallback: () => 'light', tracked: false },

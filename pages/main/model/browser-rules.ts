@@ -22,12 +22,13 @@ export function cardColourClass(name: string | null | undefined): string {
   return 'cc-' + (100 + (Math.abs(hashCode(name)) % CARD_COLOURS));
 }
 
-/** A subscriber count as a number: 0 when the list gives something that is not one. */
-export function subscriberCount(value: unknown): number {
-  if (typeof value === 'number') return Number.isFinite(value) ? value : 0;
-  if (typeof value !== 'string' || value.trim() === '') return 0;
-  const parsed = Number(value);
-  return Number.isFinite(parsed) ? parsed : 0;
+/**
+ * A subscriber count as a number; null when the list gives none: nothing, something that is not
+ * a number, or 0 (the lists write 0 for a count they do not know).
+ */
+export function subscriberCount(value: unknown): number | null {
+  const parsed = typeof value === 'number' ? value : typeof value === 'string' && value.trim() !== '' ? Number(value) : Number.NaN;
+  return Number.isFinite(parsed) && parsed > 0 ? parsed : null;
 }
 
 const countFormats = new Map<string, Intl.NumberFormat>();

@@ -88,6 +88,7 @@ const TITLE_MAX_LENGTH = 100;
 const TITLE_CUT_MARKER = '»»»';
 
 const URL_RUN = /https?:\/\/[^\s<"']*/gi;
+const IPV4_HOST = /^\d+\.\d+\.\d+\.\d+$/;
 /** Second-level labels under which the shop's own name is one label further left. */
 const SECOND_LEVEL_LABELS = new Set(['co', 'com', 'org', 'net', 'gov', 'ac', 'edu', 'muni', 'did', 'mil']);
 /** Hosts of messaging and social services: never a shop. */
@@ -377,6 +378,8 @@ function shopLabel(run: string): string | null {
   } catch {
     return null;
   }
+  // An address by number (IPv4, IPv6) names no shop.
+  if (host.startsWith('[') || IPV4_HOST.test(host)) return null;
   let labels = host.replace(/^www\./, '').split('.');
   if (labels.length > 2) {
     labels = labels.slice(0, SECOND_LEVEL_LABELS.has(labels[labels.length - 2]) ? -2 : -1);

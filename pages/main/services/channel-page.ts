@@ -26,14 +26,14 @@ export type PageAnswerFetcher = (url: string, timeout: number) => Promise<string
 /**
  * How a channel's first page was read: a preview page (with or without posts), the plain channel
  * page the preview host redirects to when a channel has no public preview, the generic page of a
- * username that does not exist, or no page at all.
+ * username that does not exist, or no page at all. A channel's page gives its title when it shows one.
  */
 export type ChannelOutcome =
-  | { kind: 'ok' }
-  | { kind: 'no-preview' }
+  | { kind: 'ok'; title?: string }
+  | { kind: 'no-preview'; title?: string }
   | { kind: 'no-channel' }
   | { kind: 'too-large' }
-  | { kind: 'no-posts'; cause: NoPostsCause }
+  | { kind: 'no-posts'; cause: NoPostsCause; title?: string }
   | { kind: 'failed'; reason: string };
 
 /**
@@ -53,13 +53,22 @@ const NO_ANSWER = 'no answer';
 
 /** What kind of page `doc` is. */
 export function pageOutcome(doc: Document): ChannelOutcome {
-  if (doc.querySelector('.tgme_channel_info, .tgme_channel_history, .tgme_widget_message')) return { kind: 'ok' };
+  if (doc.querySelector('.tgme_channel_info, .tgme_channel_history, .tgme_widget_message')) {
+    return withTitle({ kind: 'ok' }, doc.querySelector('.tgme_channel_info_header_title'));
+  }
   if (doc.querySelector('.tgme_page')) {
     // The plain page of an existing channel shows its picture and subscriber count; the page of
     // an unknown username shows neither.
-    return doc.querySelector('.tgme_page_extra, .tgme_page_photo_image') ? { kind: 'no-preview' } : { kind: 'no-channel' };
+    if (!doc.querySelector('.tgme_page_extra, .tgme_page_photo_image')) return { kind: 'no-channel' };
+    return withTitle({ kind: 'no-preview' }, doc.querySelector('.tgme_page_title'));
   }
   return { kind: 'failed', reason: NOT_A_CHANNEL_PAGE };
+}
+
+function withTitle<O extends { kind: 'ok' | 'no-preview'; title?: string }>(outcome: O, element: Element | null): O {
+  const title = element?.textContent?.trim() ?? '';
+  if (title !== '') outcome.title = title;
+  return outcome;
 }
 
 const POST_SELECTOR = '.tgme_widget_message';
@@ -347,7 +356,8 @@ export function readChannelAnswer(answer: string | undefined | PageFetchAnswer, 
     outcome = pageOutcome(doc);
     const read = readDocument(doc, url, result);
     if (outcome.kind === 'ok' && result.messages.length === 0) {
-      outcome = { kind: 'no-posts', cause: read.elements === 0 ? 'none' : read.tooLarge > 0 ? 'too-large' : 'empty' };
+      const cause = read.elements === 0 ? 'none' : read.tooLarge > 0 ? 'too-large' : 'empty';
+      outcome = { kind: 'no-posts', cause, ...(outcome.title ? { title: outcome.title } : {}) };
     }
   } catch (error) {
     Logger.error('Error fetching remote messages', error);

@@ -1,5 +1,6 @@
 // The card view: one focusable card per post (picture, prices, title, channel, date) in a grid
-// whose last cell is the load-more control. A card opens the post viewer.
+// whose last cell is the load-more control. A card is as tall as what it shows; a card without a
+// picture shows more of its text. A card opens the post viewer.
 import './card-grid.css';
 import { msg } from '../../common/base/locale';
 import { Html } from '../../common/ui/html';
@@ -41,7 +42,8 @@ export class PostCard {
     if (icon) card.appendChild(icon);
     if (post.isNew) card.classList.add('mc-is-new');
 
-    ctx.thumbGrid.addImage(Html.create1(card, 'div', 'mc-image-box'), post, 'mc-image', false);
+    const picture = ctx.thumbGrid.addImage(Html.create1(card, 'div', 'mc-image-box'), post, 'mc-image', false);
+    if (!picture) card.classList.add('mc-text-only');
     ctx.priceBox.addPrice(card, post, 'mc-prices', false);
 
     const text = Html.create1(card, 'div', `mc-text ${post.isRtl ? 'text-rtl' : 'text-ltr'}`);

@@ -1,6 +1,7 @@
-// Places a post's picture, with a fallback picture when it has none or it fails to load: a
-// landscape picture, the channel's picture or a coloured box with the channel's name. A post whose
-// video plays only outside the window shows the video's thumbnail under a play badge.
+// Places a post's picture, with a fallback when it has none or it fails to load: nothing at all
+// (the picture's box goes, so the post is as tall as its text), a landscape picture, the
+// channel's picture or a coloured box with the channel's name. A post whose video plays only
+// outside the window shows the video's thumbnail under a play badge.
 import { getURL } from '../../common/base/runtime';
 import { Html } from '../../common/ui/html';
 import { colorBoxAddress, LANDSCAPE_COUNT, landscapePath } from '../model/fallback-pictures';
@@ -9,7 +10,9 @@ import type { Post } from '../model/post';
 import { linkTarget, pictureAddressOrNull } from '../model/safe-address';
 import { PlayBadge } from './play-badge';
 
-export type FallbackStyle = 'landscape' | 'channel' | 'color';
+export type FallbackStyle = 'none' | 'landscape' | 'channel' | 'color';
+
+const KNOWN_STYLES: readonly string[] = ['none', 'channel', 'color'];
 
 /** What the image placer reads of a post. */
 export type PicturedPost = Pick<
@@ -25,16 +28,22 @@ export class FallbackImages {
   readonly _maxLandscape = LANDSCAPE_COUNT;
 
   constructor(style: string | null | undefined) {
-    this._style = style === 'channel' || style === 'color' ? style : 'landscape';
+    this._style = KNOWN_STYLES.includes(style ?? '') ? (style as FallbackStyle) : 'landscape';
   }
 
   /**
    * Adds the post's picture to `container`; with a link, inside a new-window link to the post
    * (else its channel) whose clicks stay away from the row or card around it. A video that plays
    * only outside shows its thumbnail (the post's picture when it has none) with a play badge;
-   * the whole of `container` then opens the post outside.
+   * the whole of `container` then opens the post outside. Without a picture to show (style
+   * "none"), `container` is taken out, at once or when the picture fails, and null is returned.
    */
-  addImage(container: HTMLElement, post: PicturedPost, className: string, withLink: boolean): HTMLImageElement {
+  addImage(container: HTMLElement, post: PicturedPost, className: string, withLink: boolean): HTMLImageElement | null {
+    const own = pictureAddressOrNull(post.outsideVideo ? (post.videoThumb ?? post.image) : post.image);
+    if (own === null && this._leavesOut(post)) {
+      container.remove();
+      return null;
+    }
     let parent: Element = container;
     if (withLink) {
       const link = Html.create1(container, 'a', 'fb-image-link');
@@ -49,21 +58,25 @@ export class FallbackImages {
     image.alt = '';
     image.loading = 'lazy';
     image.decoding = 'async';
-    const own = pictureAddressOrNull(post.outsideVideo ? (post.videoThumb ?? post.image) : post.image);
     if (own === null) {
       this._showFallback(image, post);
     } else {
-      image.addEventListener('error', () => this._showFallback(image, post), { once: true });
+      image.addEventListener('error', () => (this._leavesOut(post) ? container.remove() : this._showFallback(image, post)), { once: true });
       image.src = own;
     }
     if (post.outsideVideo) new PlayBadge(post).render(container);
     return image;
   }
 
-  /** The fallback picture of a post for this placer's style. */
+  /** Whether a post without a picture shows none. A video that plays outside keeps a box for its badge. */
+  private _leavesOut(post: PicturedPost): boolean {
+    return this._style === 'none' && !post.outsideVideo;
+  }
+
+  /** The fallback picture of a post for this placer's style ("none" has the coloured box under a play badge). */
   _findSource(post: PicturedPost): string {
     if (this._style === 'channel') return pictureAddressOrNull(post.chIcon) ?? this._makeColor(post);
-    if (this._style === 'color') return this._makeColor(post);
+    if (this._style === 'color' || this._style === 'none') return this._makeColor(post);
     return this._makeLandscape(post);
   }
 

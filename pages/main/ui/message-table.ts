@@ -32,8 +32,10 @@ import { DETAILS_ROW_CLASS, ExpandableTable, GLOBAL_EXPAND_CLASS, postOfRow } fr
 import { FallbackImages } from './fallback-images';
 import { ListKeys } from './list-keys';
 import { PostViewer } from './post-viewer';
+import { NewPostsPill } from './new-posts-pill';
 import { PriceBadges } from './price-badges';
 import type { ListView, LoadMoreSlot, RenderContext } from './render-context';
+import { POST_ITEM_SELECTOR, ScrollKeeper } from './scroll-keeper';
 import { Spinner } from './spinner';
 import { ViewerTable } from './viewer-table';
 
@@ -60,6 +62,8 @@ const SAFETY_PASSES = 3;
 const NO_ITEMS_CLASS = 'mt-no-items';
 const EXHAUSTED_CLASS = 'mt-btn-exhausted';
 const VIEW_CLASSES = ['gr-grid', 'tv-container'];
+/** The height of the window's sticky header, which the owner keeps on the root element. */
+export const STICKY_HEIGHT_VAR = '--tt-sticky-height';
 
 /** Input types that take typed text; keys typed there are not commands. */
 const NON_TEXT_INPUTS = new Set(['button', 'checkbox', 'color', 'file', 'hidden', 'image', 'radio', 'range', 'reset', 'submit']);
@@ -115,6 +119,8 @@ export class MessageTable {
   _spinner: Spinner | null = null;
   _observer: IntersectionObserver | null = null;
   _listKeys: ListKeys | null = null;
+  _keeper: ScrollKeeper<Post> | null = null;
+  readonly _newPill = new NewPostsPill(() => this._scrollToNewest());
 
   private readonly _settings: ListSettings;
   private readonly _sideModeAtStart: SideMode;
@@ -197,6 +203,7 @@ export class MessageTable {
     this.el_root = root;
     this._sidebar.render(root);
     const wrapper = Html.create1(root, 'div', 'mt-main-wrapper');
+    this._newPill.render(wrapper);
     this.el_table = Html.create2(wrapper, 'div', 'tt-table mt-table-host', 'tt-table');
     this._listKeys = new ListKeys(this.el_table);
     this.el_sentinel = Html.create1(wrapper, 'div', 'mt-sentinel');
@@ -205,6 +212,10 @@ export class MessageTable {
     this._sidebar.setSideMode(this._sideModeAtStart, false);
     this._installKeys();
     this._startInfiniteScroll();
+    this._keeper = new ScrollKeeper(this.el_table, () => this._filtered, window, (top) => {
+      if (top === 0) this._newPill.hide();
+    });
+    this._keeper.start();
     return root;
   }
 
@@ -214,6 +225,8 @@ export class MessageTable {
     this._keyHandler = null;
     this._observer?.disconnect();
     this._observer = null;
+    this._keeper?.stop();
+    this._keeper = null;
   }
 
   setSingleMode(flag: boolean): void {
@@ -247,6 +260,8 @@ export class MessageTable {
       return [];
     }
     if (!posts || posts.length === 0) return [];
+    // Where the reader is, taken while the view still shows the list it was built from.
+    this._keeper?.capture();
     const previousLength = this._filtered.length;
     const lastListed = this._filtered[previousLength - 1];
     const { added, genuinelyNew } = mergePosts(this._messages, posts, (post) => this._dedupCache.keyOf(post));
@@ -262,8 +277,9 @@ export class MessageTable {
       isPagination,
     });
     this._logState('addItems');
-    if (needsFullRender(lastListed, added)) this._renderItems(false, 0);
+    if (needsFullRender(lastListed, added)) this._renderItems(false, 0, true);
     else this._renderItems(true, previousLength);
+    if (!isPagination && genuinelyNew > 0 && previousLength > 0) this._showNewPill(genuinelyNew);
     return added;
   }
 
@@ -273,6 +289,9 @@ export class MessageTable {
   }
 
   refreshFiltering(): void {
+    // A new selection or search is a new list: it starts where the page is.
+    this._keeper?.forget();
+    this._newPill.hide();
     this._applyFilters();
     this._displayCount = Math.min(this._perPage, this._filtered.length);
     this._logState('refreshFiltering');
@@ -281,6 +300,8 @@ export class MessageTable {
 
   clear(keepMarks = false): void {
     this._epoch++;
+    this._keeper?.forget();
+    this._newPill.hide();
     this._messages = [];
     this._filtered = [];
     this._baseFiltered = [];
@@ -422,7 +443,24 @@ export class MessageTable {
     return msg('c9d8e7f6_a5b4_4321_9c8b_7a6b5c4d3e2f', 'No messages found matching current filter settings.');
   }
 
-  _renderItems(isAppend: boolean, startIndex: number): void {
+  /**
+   * Renders a pass of the current view. Rows added after the shown ones move nothing above them;
+   * any other pass keeps the post at the window's top where it was (`captured`: the place was
+   * taken before the list changed).
+   */
+  _renderItems(isAppend: boolean, startIndex: number, captured = false): void {
+    const keeper = this._keeper;
+    if (isAppend || !keeper) {
+      this._renderPass(isAppend, startIndex);
+    } else if (captured) {
+      this._renderPass(isAppend, startIndex);
+      keeper.keep();
+    } else {
+      keeper.around(() => this._renderPass(isAppend, startIndex));
+    }
+  }
+
+  private _renderPass(isAppend: boolean, startIndex: number): void {
     const host = this.el_table;
     if (!host) return;
     if (this._filtered.length === 0 && this._messages.length > 0) {
@@ -545,6 +583,22 @@ export class MessageTable {
       exhausted(msg('80311fe5_3be5_456f_800d_1fd65b066de1', 'No more messages to display'));
     }
     this._onUpdateHeader(controlCountText(shown, total));
+  }
+
+  // ---- newer posts above the reader
+
+  /** Counts newer posts that came in above the window's top edge, so the reader can go up to them. */
+  private _showNewPill(count: number): void {
+    const first = this.el_table?.querySelector(POST_ITEM_SELECTOR);
+    const covered = parseFloat(getComputedStyle(document.documentElement).getPropertyValue(STICKY_HEIGHT_VAR)) || 0;
+    if (!first || first.getBoundingClientRect().top >= covered) return;
+    this._newPill.add(count);
+  }
+
+  private _scrollToNewest(): void {
+    this._newPill.hide();
+    window.scrollTo(0, 0);
+    this._keeper?.capture();
   }
 
   // ---- loading more

@@ -12,6 +12,8 @@ import type { ListView, LoadMoreSlot, RenderContext } from './render-context';
 export const COLUMN_COUNT = 6;
 export const LOAD_MORE_CLASS = 'tv-more-btn-load';
 const LOAD_MORE_CELL_CLASS = 'tv-cell-load-more';
+export const NO_PRICE_CLASS = 'tv-no-price';
+export const NO_DOMAIN_CLASS = 'tv-no-domain';
 
 /** Whether a click or key started inside a link or a button of its own (which rows leave alone). */
 export function fromOwnControl(event: Event): boolean {
@@ -42,6 +44,22 @@ export function channelLink(parent: Element, post: Pick<Post, 'chName' | 'getCha
   return link;
 }
 
+/**
+ * Marks on the host the columns that no shown post fills (price, domain), so that they take no
+ * room and the title gets it.
+ */
+export function markEmptyColumns(host: HTMLElement, posts: readonly Post[], shown: number): void {
+  let price = false;
+  let domain = false;
+  for (let i = 0; i < shown && i < posts.length && !(price && domain); i++) {
+    const post = posts[i];
+    price ||= post.priceILS !== null || post.priceUSD !== null;
+    domain ||= post.domain !== '';
+  }
+  host.classList.toggle(NO_PRICE_CLASS, !price);
+  host.classList.toggle(NO_DOMAIN_CLASS, !domain);
+}
+
 export abstract class TableView implements ListView {
   render(ctx: RenderContext): void {
     const host = ctx.el_root;
@@ -64,6 +82,7 @@ export abstract class TableView implements ListView {
       return;
     }
 
+    markEmptyColumns(host, ctx.messages, ctx.displayCount);
     ctx.handleLoadMore(this._slot(host));
     const rows = document.createDocumentFragment();
     slice.forEach((post, offset) => {

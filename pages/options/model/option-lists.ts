@@ -46,6 +46,7 @@ export class OptionLists {
 
   static get fallbackImageOpts(): SelectOption[] {
     return [
+      option('none', msg('049dba02_30cd_4893_8a68_097dfaadca70', 'No Picture')),
       option('landscape', msg('3b3a6e92_39d5_471c_a217_847dd3f9fc01', 'Landscape')),
       option('channel', msg('7e7b29c3_5370_4d13_82b9_0828076c65e5', 'Channel Image')),
       option('color', msg('0c97d559_d58c_4a5f_ba89_23dd34dbc1bb', 'Colored Box')),

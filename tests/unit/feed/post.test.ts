@@ -86,6 +86,9 @@ describe('Post.domain', () => {
     ['https://t.me/channel/5 https://wa.me/972500000000', {}, ''],
     ['no links at all', { url: 'https://t.me/news/5' }, ''], // the post's own URL gives "t"
     ['https://localhost/x', {}, 'localhost'],
+    ['http://192.168.1.20:8080/deal', {}, ''],
+    ['http://3232235796/deal', {}, ''], // the same address written as one number
+    ['http://[2001:db8::1]/deal then https://www.ksp.co.il/', {}, 'ksp'],
     ['broken http://[ and https://www.ksp.co.il/', {}, 'ksp'],
     ['https://www.ebay.com/x', { html: '<a href="https://www.ksp.co.il/web">ksp</a>' }, 'ksp'], // content HTML wins
   ])('of %j is %j', (text, options, expected) => {

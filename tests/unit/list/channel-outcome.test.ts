@@ -47,9 +47,9 @@ function fetchAnswer(url: string, timeout = 10000): Promise<PageFetchAnswer> {
 
 describe('reading a channel page', () => {
   it.each<[string, string, ChannelOutcome, number]>([
-    ['a preview page', '/s/dealsil', { kind: 'ok' }, 13],
-    ['a preview page without posts', '/s/quietchan', { kind: 'no-posts', cause: 'none' }, 0],
-    ['the plain page a channel without preview redirects to', '/s/nopreview', { kind: 'no-preview' }, 0],
+    ['a preview page, with the channel\'s title', '/s/dealsil', { kind: 'ok', title: 'דילים ישראל' }, 13],
+    ['a preview page without posts', '/s/quietchan', { kind: 'no-posts', cause: 'none', title: 'Quiet Channel' }, 0],
+    ['the plain page a channel without preview redirects to', '/s/nopreview', { kind: 'no-preview', title: 'Closed Deals Club' }, 0],
     ['the page of a username that does not exist', '/s/nosuchchannel', { kind: 'no-channel' }, 0],
     ['an error page', '/status/502?body=%3Chtml%3E%3Cbody%3EBad%20gateway%3C%2Fbody%3E%3C%2Fhtml%3E', { kind: 'failed', reason: 'the answer is not a channel page' }, 0],
     ['an empty answer', '/empty', { kind: 'failed', reason: 'empty answer' }, 0],

@@ -62,7 +62,7 @@ describe('price badges', () => {
 describe('fallback pictures', () => {
   const place = (style: string, spec: Parameters<typeof makePost>[0]) => {
     const box = document.createElement('div');
-    const image = new FallbackImages(style).addImage(box, makePost(spec), 'pic', true);
+    const image = new FallbackImages(style).addImage(box, makePost(spec), 'pic', true)!;
     return { box, image };
   };
 
@@ -78,6 +78,26 @@ describe('fallback pictures', () => {
     expect(image.getAttribute('src')).toMatch(source);
     expect(image.classList.contains(cls)).toBe(true);
     expect(image.alt).toBe('');
+  });
+
+  it('with "none", a post without a picture has no picture box, nor one whose picture fails; a video that plays outside keeps its badge', () => {
+    const card = document.createElement('div');
+    const placer = new FallbackImages('none');
+    const add = (spec: Parameters<typeof makePost>[0]) => placer.addImage(card.appendChild(document.createElement('div')), makePost(spec), 'pic', true);
+    expect(add({ text: 'text only' })).toBeNull();
+    expect(card.children.length).toBe(0);
+
+    const failing = add({ text: 'x', image: 'https://cdn.example/gone.jpg' })!;
+    expect(failing.getAttribute('src')).toBe('https://cdn.example/gone.jpg');
+    expect(card.children.length).toBe(1);
+    failing.dispatchEvent(new Event('error'));
+    expect(card.children.length).toBe(0);
+
+    const video = makePost({ text: 'x', image: null });
+    video.addOutsideVideo(null, '0:07');
+    const image = placer.addImage(card.appendChild(document.createElement('div')), video, 'pic', false)!;
+    expect(image.getAttribute('src')).toMatch(/^data:image\/svg\+xml/);
+    expect(card.querySelector('.vb-badge')).not.toBeNull();
   });
 
   it('switches once to the fallback when the picture fails, and links to the post', () => {
@@ -102,7 +122,7 @@ describe('fallback pictures', () => {
     const post = makePost({ text: 'x', id: 506, channel: 'techreview', image: picture });
     post.addOutsideVideo(thumb, duration);
     const box = document.createElement('div');
-    const image = new FallbackImages('color').addImage(box, post, 'pic', false);
+    const image = new FallbackImages('color').addImage(box, post, 'pic', false)!;
     expect(image.getAttribute('src')).toMatch(source);
     const badge = box.querySelector<HTMLButtonElement>('button.vb-badge')!;
     const label = duration ? `Play the video in Telegram (${duration})` : 'Play the video in Telegram';

@@ -58,8 +58,8 @@ describe('Settings load and save', () => {
     }).toEqual({
       tableMode: TableMode.Grid,
       sideMode: SideMode.Hide,
-      fallbackImageGrid: 'color',
-      fallbackImageMsg: 'color',
+      fallbackImageGrid: 'none',
+      fallbackImageMsg: 'none',
       dateFormat: 'YYYY-MM-DD',
       theme: 'light',
       fontSize: 16,

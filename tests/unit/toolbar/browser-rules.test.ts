@@ -46,13 +46,15 @@ describe('subscriber counts', () => {
   it.each([
     [12500, 12500],
     ['12500', 12500],
-    ['not a number', 0],
-    ['', 0],
-    [null, 0],
-    [undefined, 0],
-    [Number.NaN, 0],
-    [{}, 0],
-  ])('%j reads as %i', (value, expected) => {
+    ['not a number', null],
+    ['', null],
+    [null, null],
+    [undefined, null],
+    [Number.NaN, null],
+    [{}, null],
+    [0, null],
+    [-5, null],
+  ])('%j reads as %j', (value, expected) => {
     expect(subscriberCount(value)).toBe(expected);
   });
 

@@ -51,8 +51,11 @@ export class ChannelCard {
     card.title = channel.description || channel.name || '';
 
     Html.createT(card, 'div', 'cc-title', channel.name ?? '');
-    const users = formatCount(subscriberCount(channel.userCount), language);
-    Html.createT(card, 'div', 'cc-users', msg('e1c6b5b2_8a22_4187_920d_12c98233f2a1', '{userCount} subscribers', { userCount: users }));
+    const count = subscriberCount(channel.userCount);
+    if (count !== null) {
+      const users = formatCount(count, language);
+      Html.createT(card, 'div', 'cc-users', msg('e1c6b5b2_8a22_4187_920d_12c98233f2a1', '{userCount} subscribers', { userCount: users }));
+    }
     const open = Html.createT(card, 'button', 'cc-open', msg('d29940aa_e00f_44fa_8a8e_c628e3b3c375', 'Open'));
     open.type = 'button';
     open.addEventListener('click', (event) => {
