@@ -275,9 +275,11 @@ export abstract class BatchFlow implements MessageFlow {
         batch.outcomes[index] = { kind: 'failed', reason: reason instanceof Error ? reason.message : String(reason) };
         return;
       }
-      batch.outcomes[index] = read.outcome ?? { kind: 'ok' };
       const { messages, nextUrl } = read.result;
       const stats = Post.ageStats(messages ?? [], maxAgeHour);
+      const outcome = read.outcome ?? { kind: 'ok' };
+      // A page that held posts, all past the date limit: an empty list says so.
+      batch.outcomes[index] = outcome.kind === 'ok' && stats.ok.length === 0 && stats.ageOld > 0 ? { kind: 'ok', olderThanLimit: true } : outcome;
       batch.messages.push(...stats.ok);
       if (nextUrl && stats.ageOld === 0) batch.pages.push({ channel: entries[index].channel, url: nextUrl });
     });

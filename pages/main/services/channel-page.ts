@@ -28,7 +28,7 @@ export type PageAnswerFetcher = (url: string, timeout: number) => Promise<string
  * username that does not exist, or no page at all.
  */
 export type ChannelOutcome =
-  | { kind: 'ok' }
+  | { kind: 'ok'; olderThanLimit?: boolean }
   | { kind: 'no-preview' }
   | { kind: 'no-channel' }
   | { kind: 'failed'; reason: string };
