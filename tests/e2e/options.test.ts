@@ -356,28 +356,25 @@ describe('settings window', () => {
     expect(await storedSettings(app)).toEqual(saved);
   });
 
-  it('opens channel links of the guide and the About tab in the main window, other web addresses outside', async () => {
+  it('the help tab shows the built-in help, whose online guide link and the About tab leave the window their own ways', async () => {
     await toMain();
     await app.execute(`window.__channels = []; window.addEventListener('open-channel-host', (e) => window.__channels.push(e.detail.url));`);
     await toOptions();
     await openPage(app, 'options/options.html#help');
     const opened = app.openedUrls().length;
-    // Only the guide's frame may ask; the same message from this page is ignored.
-    await app.execute(`window.postMessage({ type: 'openUrl', url: 'https://example.org/not-from-the-guide' }, '*')`);
-    await app.switchToFrame('.guide-frame');
-    await app.waitFor(`return document.readyState === 'complete' && !!document.getElementById('open-site')`);
-    await app.execute(`parent.postMessage({ type: 'openUrl', url: 'javascript:alert(1)' }, '*')`);
-    await app.click('#open-channel');
-    await app.click('#open-site');
+    await app.switchToFrame('.help-frame');
+    await app.waitFor(`return !!document.querySelector('.hp-guide-link')`);
+    expect(await app.execute(`return location.pathname`)).toBe('/help/help.html');
+    await app.click('.hp-guide-link');
     await app.switchToFrame(null);
-    await expect.poll(() => app.openedUrls().slice(opened), { timeout: 5000 }).toEqual(['https://example.org/help']);
+    await expect.poll(() => app.openedUrls().slice(opened), { timeout: 5000 }).toEqual([`${app.server.url}/files/guide.html`]);
 
     await app.click('[data-tab="about"]');
     await app.click('.ab-link-btn');
     await toMain();
-    const channels = await app.waitFor<string[]>('return window.__channels.length >= 2 && window.__channels');
-    expect(channels).toEqual([link('guidechannel'), link('vantrell')]);
-    expect(app.openedUrls().slice(opened)).toEqual(['https://example.org/help']);
+    const channels = await app.waitFor<string[]>('return window.__channels.length >= 1 && window.__channels');
+    expect(channels).toEqual([link('vantrell')]);
+    expect(app.openedUrls().slice(opened)).toEqual([`${app.server.url}/files/guide.html`]);
   });
 
   it('a language chosen and saved asks for a refresh once; both windows start again in it', async () => {
