@@ -12,7 +12,7 @@ import type { ImportReport } from '../model/import-report';
 import { decodeValue, encodeValue } from '../model/stored-value';
 import { MAX_PER_GROUP, SideMode, TableMode, Topic } from '../model/topic';
 import { type ImportDialogs, TopicMerger } from '../model/topic-merger';
-import { backupData as makeBackup, restoreData as restoreBackup } from './backup';
+import { backupData as makeBackup, type PlannedRestore, readBackup, restoreData as restoreBackup } from './backup';
 import type { StorageChanges, StorageListener } from './bridge/storage';
 import { exportTopicGroup as exportCollection, importTopicGroup as importCollection, type ImportCallback } from './collection-files';
 import { dataFile, type FetchText, readDataFile } from './data-files';
@@ -381,6 +381,11 @@ export class Settings implements StoredValues {
   /** Restores and saves a backup file's text; raises "Failed" and changes nothing on any failure. */
   restoreData(text: string): Promise<ImportReport | null> {
     return restoreBackup(this, text);
+  }
+
+  /** Reads a backup file's text and tells what restoring it would replace; raises "Failed" for a file it cannot read. */
+  readBackup(text: string): Promise<PlannedRestore> {
+    return readBackup(this, text);
   }
 
   exportTopicGroup(name: string, locale: string, about: string, topics: readonly Topic[]): Promise<boolean> {

@@ -14,6 +14,7 @@ import { Html } from '../../common/ui/html';
 import { readOverride } from '../model/choices';
 import { moveItem } from '../model/reorder';
 import {
+  channelLinkProblem,
   checkTopicForm,
   countOverrides,
   editorStateFor,
@@ -97,7 +98,11 @@ export class TopicEditor {
       otherNames: topics.filter((_, i) => i !== editedIndex).map((topic) => topic.name),
     });
     if (!check.ok) {
-      if (check.duplicates) this._renderRows();
+      if (check.badLinks) {
+        // Each row with a bad link opens for editing, with its reason under the field.
+        for (const row of state.channels) if (channelLinkProblem(row.url) !== null) row.isEditing = true;
+      }
+      if (check.duplicates || check.badLinks) this._renderRows();
       Alert.show(check.text, check.title);
       return;
     }
@@ -274,10 +279,30 @@ export class TopicEditor {
       link.value = row.url;
       link.placeholder = `${previewHost()}/channel_name`;
       link.setAttribute('aria-label', msg('288ec7dd_cc48_4163_bc0c_4a4420979b58', 'Channel link'));
+      const problem = Html.create1(item, 'div', 'te-link-problem');
+      problem.id = `te-link-problem-${index}`;
+      problem.setAttribute('role', 'alert');
+      const showProblem = (): string | null => {
+        const reason = channelLinkProblem(link.value);
+        problem.textContent = reason ?? '';
+        problem.hidden = reason === null;
+        link.setAttribute('aria-invalid', String(reason !== null));
+        if (reason === null) link.removeAttribute('aria-describedby');
+        else link.setAttribute('aria-describedby', problem.id);
+        return reason;
+      };
+      showProblem();
       link.addEventListener('input', () => {
         row.url = link.value;
+        // A reason shown goes as soon as the link is mended; a new one waits for the field to be left.
+        if (!problem.hidden) showProblem();
       });
+      link.addEventListener('change', () => void showProblem());
       this._rowButton(line, '✔️', msg('76995972_15b5_462c_b8ae_5ed54f5e4d98', 'Done'), () => {
+        if (showProblem() !== null) {
+          link.focus();
+          return;
+        }
         row.isEditing = false;
         this._renderRows();
       });
