@@ -196,3 +196,108 @@ describe('built-in help', () => {
     await app.waitFor(`return document.querySelectorAll('.hp-section').length === 8`);
   });
 });
+
+describe('topics from the data server and the topic editor', () => {
+  let app: AppSession;
+  let mainWindow: string;
+  let optionsWindow: string;
+  const toMain = () => app.switchToWindow(mainWindow);
+  const toOptions = () => app.switchToWindow(optionsWindow);
+  const mainTabs = () => app.execute<string[]>(`return ${hooks}.top.topics.getAll().map((t) => t.id)`);
+  const autoCards = () => app.execute<Array<[string, string, string]>>(`
+    return [...document.querySelectorAll('.ta-card')].map((card) => [card.dataset.id, card.querySelector('.ta-count').textContent, card.querySelector('.ta-hide').textContent]);`);
+  const visibleAlert = `
+    const open = [...document.querySelectorAll('[id^="global-al-overlay"]')].find((el) => el.style.display === 'flex');
+    return open && { title: open.querySelector('.al-title').textContent, text: open.querySelector('.al-text').textContent };`;
+
+  beforeAll(async () => {
+    // The sample data server: its auto-topics are the ones listed.
+    app = await launchApp();
+    await useLanguage(app, 'xx');
+    mainWindow = await app.currentWindow();
+    await app.execute(`${hooks}.sendMessage({ action: 'openOptions' })`);
+    await expect.poll(async () => (await app.windowHandles()).length, { timeout: 8000 }).toBe(2);
+    optionsWindow = (await app.windowHandles()).find((handle) => handle !== mainWindow)!;
+    await toOptions();
+    await app.pageReady();
+    await app.waitFor(`return document.querySelectorAll('.ta-card').length > 0`);
+  });
+
+  afterAll(async () => {
+    await app?.close();
+  });
+
+  it('lists them with their origin beside "My topics", hides one from the main window and shows it again', async () => {
+    const cards = await autoCards();
+    await toMain();
+    const tabs = await mainTabs();
+    expect(tabs.filter((id) => id.startsWith('r_'))).toEqual(cards.map(([id]) => id));
+    await toOptions();
+    expect(cards.every(([, origin, action]) => /^From the data server · \d+ channels$/.test(origin) && action === 'Hide')).toBe(true);
+    expect(await app.text('.tp-own-title')).toBe('My topics');
+    expect(await app.text('.tp-empty-text')).toBe('You have no topics of your own yet. Create one, or copy a topic from the data server above to change it.');
+    for (const [width, height] of [[800, 600], [1280, 900]]) {
+      await setSize(app, width, height);
+      await app.screenshot(join(screenshots, `topics-auto-xx-${width}.png`));
+    }
+
+    const [first] = cards[0];
+    await app.click(`.ta-card[data-id="${first}"] .ta-hide`);
+    await app.waitFor(`return document.querySelector('.ta-card[data-id="${first}"]').classList.contains('is-hidden')`);
+    expect(await app.text(`.ta-card[data-id="${first}"] .ta-hide`)).toBe('Show');
+    await toMain();
+    await expect.poll(mainTabs, { timeout: 5000 }).toEqual(tabs.filter((id) => id !== first));
+    // Hidden stays hidden in a new start.
+    await app.restart();
+    mainWindow = await app.currentWindow();
+    expect(await mainTabs()).toEqual(tabs.filter((id) => id !== first));
+
+    await app.execute(`${hooks}.sendMessage({ action: 'openOptions' })`);
+    await expect.poll(async () => (await app.windowHandles()).length, { timeout: 8000 }).toBe(2);
+    optionsWindow = (await app.windowHandles()).find((handle) => handle !== mainWindow)!;
+    await toOptions();
+    await app.pageReady();
+    await app.waitFor(`return !!document.querySelector('.ta-card[data-id="${first}"].is-hidden')`);
+    await app.click(`.ta-card[data-id="${first}"] .ta-hide`);
+    await app.waitFor(`return !document.querySelector('.ta-card[data-id="${first}"]').classList.contains('is-hidden')`);
+    await toMain();
+    await expect.poll(mainTabs, { timeout: 5000 }).toEqual(tabs);
+    await toOptions();
+  });
+
+  it('copies one into an own topic, opened in the editor; a link that is no channel link is refused at its field', async () => {
+    const [[id]] = await autoCards();
+    const name = id.slice(2);
+    const channels = await app.execute<number>(`return document.querySelectorAll('.ta-card')[0].querySelector('.ta-count').textContent.match(/\\d+/)[0] * 1`);
+    await app.click(`.ta-card[data-id="${id}"] .ta-copy`);
+    await app.waitFor(`return !!document.querySelector('.te-title')`);
+    expect(await app.text('.te-title')).toBe(`✏️ Edit Topic: ${name}`);
+    expect(await app.execute(`return document.querySelectorAll('.te-row').length`)).toBe(channels);
+
+    await app.click('.te-add-row');
+    await app.type('.te-row:last-child .te-row-name', 'Broken');
+    await app.type('.te-row:last-child .te-row-url', 'not a link');
+    // Done keeps the row open and says why.
+    await app.click('.te-row:last-child .te-row-btn');
+    expect(await app.text('.te-row:last-child .te-link-problem')).toBe('Not a channel link: write it as https://t.me/name or @name.');
+    expect(await app.execute(`return document.querySelector('.te-row:last-child .te-row-url').getAttribute('aria-invalid')`)).toBe('true');
+    await app.click('.te-save');
+    expect(await app.waitFor(visibleAlert)).toEqual({ title: 'Invalid link', text: 'Some channel links are not links to a public channel. Please fix the marked rows.' });
+    await app.screenshot(join(screenshots, 'editor-bad-link-xx.png'));
+    await app.execute(`[...document.querySelectorAll('[id^="global-al-overlay"]')].find((el) => el.style.display === 'flex').querySelector('.al-btn-primary').click()`);
+    expect(await app.execute(`return ${hooks}.settings.localTopics.map((t) => t.channels.length)`)).toEqual([channels]);
+
+    await app.execute(`const input = document.querySelector('.te-row:last-child .te-row-url'); input.value = ''; input.dispatchEvent(new Event('input'));`);
+    await app.type('.te-row:last-child .te-row-url', 'https://t.me/+invite123');
+    await app.execute(`document.querySelector('.te-row:last-child .te-row-url').dispatchEvent(new Event('change'))`);
+    expect(await app.text('.te-row:last-child .te-link-problem')).toBe('An invitation or service link, not a public channel: only public channels can be read.');
+    await app.execute(`const input = document.querySelector('.te-row:last-child .te-row-url'); input.value = ''; input.dispatchEvent(new Event('input'));`);
+    await app.type('.te-row:last-child .te-row-url', '@quietchan');
+    expect(await app.execute(`return document.querySelector('.te-row:last-child .te-link-problem').hidden`)).toBe(true);
+    await app.click('.te-save');
+    await app.waitFor(`return !!document.querySelector('.tp-card')`);
+    expect(await app.execute(`return ${hooks}.settings.localTopics.map((t) => [t.name, t.channels.length])`)).toEqual([[name, channels + 1]]);
+    await toMain();
+    await expect.poll(mainTabs, { timeout: 5000 }).toContain(`l_${name}`);
+  });
+});

@@ -67,6 +67,9 @@ const SETTING_KEYS: readonly SettingKey[] = [
 ];
 
 const TOPICS_KEY = 'ss_0008';
+// The ids of the data server's topics the user hid: kept apart from the settings a save writes
+// (and a backup holds), written only when the user hides or shows one.
+const HIDDEN_AUTO_TOPICS_KEY = 'hiddenAutoTopics';
 const PENDING_SELECTION_KEY = 'pendingTopicSelection';
 const CACHE_PREFIX = 'cc_';
 /** How many of its own unanswered writes per key an object remembers. */
@@ -99,6 +102,8 @@ export class Settings implements StoredValues {
   sideMode!: SideMode;
   theme!: string;
   fontSize!: number;
+  /** Ids of the data server's topics the user hid. */
+  hiddenAutoTopics: string[] = [];
 
   readonly maxPerGroup = MAX_PER_GROUP;
   readonly maxLocal = 1000;
@@ -164,9 +169,11 @@ export class Settings implements StoredValues {
   }
 
   private async _load(trackChanges: boolean, writesBefore: number): Promise<boolean> {
-    const stored = await this._storage.get(SETTING_KEYS.map((setting) => setting.key));
+    const stored = await this._storage.get([...SETTING_KEYS.map((setting) => setting.key), HIDDEN_AUTO_TOPICS_KEY]);
     const values: Record<string, unknown> = {};
     for (const { key, field, fallback } of SETTING_KEYS) values[field] = decodeValue(stored[key], fallback);
+    const hidden = decodeValue(stored[HIDDEN_AUTO_TOPICS_KEY], () => []);
+    values.hiddenAutoTopics = Array.isArray(hidden) ? hidden.filter((id): id is string => typeof id === 'string') : [];
     values.localTopics = await Topic.fromJsonArr(values.localTopics, false);
     const applied = this._writeCount === writesBefore;
     if (applied) {
@@ -213,6 +220,14 @@ export class Settings implements StoredValues {
   saveLocalTopics(topics: Topic[]): Promise<void> {
     this.localTopics = topics;
     const items = { [TOPICS_KEY]: encodeValue(this._storedForm('localTopics')) };
+    return this._enqueueWrite(items, () => this._storage.set(items));
+  }
+
+  /** Hides (or shows again) the data server's topic `id` and stores the choice at once. */
+  setAutoTopicHidden(id: string, hidden: boolean): Promise<void> {
+    const others = this.hiddenAutoTopics.filter((known) => known !== id);
+    this.hiddenAutoTopics = hidden ? [...others, id] : others;
+    const items = { [HIDDEN_AUTO_TOPICS_KEY]: encodeValue(this.hiddenAutoTopics) };
     return this._enqueueWrite(items, () => this._storage.set(items));
   }
 
@@ -277,7 +292,7 @@ export class Settings implements StoredValues {
 
   private _startTracking(): void {
     this._isTracking = true;
-    const tracked = new Set(SETTING_KEYS.filter((setting) => setting.tracked).map((setting) => setting.key));
+    const tracked = new Set([...SETTING_KEYS.filter((setting) => setting.tracked).map((setting) => setting.key), HIDDEN_AUTO_TOPICS_KEY]);
     this._storage.onChanged.addListener((changes, area) => {
       if (area !== 'local' || !this._isLoaded) return;
       const changed = Object.keys(changes ?? {}).filter((key) => tracked.has(key));

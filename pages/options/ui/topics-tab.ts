@@ -9,6 +9,7 @@ import { Settings } from '../../common/services/settings';
 import { Alert } from '../../common/ui/alert';
 import { Html } from '../../common/ui/html';
 import { withoutSelected } from '../model/reorder';
+import { AutoTopicList } from './auto-topic-list';
 import { openExportDialog } from './export-dialog';
 import { SettingsTab, showSaveFailure } from './settings-tab';
 import { TopicEditor } from './topic-editor';
@@ -26,6 +27,7 @@ export interface TopicsTabHooks {
 
 export class TopicsTab extends SettingsTab {
   list: TopicList | null = null;
+  autoList: AutoTopicList | null = null;
   editor: TopicEditor | null = null;
   private readonly _hooks: TopicsTabHooks;
   private _ownButtons: HTMLElement[] = [];
@@ -47,9 +49,21 @@ export class TopicsTab extends SettingsTab {
     // wipes an editor opened meanwhile.
     this.el_listBox = Html.create1(this.el_content, 'div', 'topics-list-box');
     this.el_editorBox = Html.create1(this.el_content, 'div', 'topics-editor-box');
-    this.list = new TopicList(this.settings, this.el_listBox, {
+    const autoBox = Html.create1(this.el_listBox, 'div', 'topics-auto-box');
+    const ownTitle = Html.createT(this.el_listBox, 'h2', 'tp-section-title tp-own-title', msg('5b43c1da_36ca_468a_ab74_00ec433021d3', 'My topics'));
+    const ownBox = Html.create1(this.el_listBox, 'div', 'topics-own-box');
+    this.autoList = new AutoTopicList(this.settings, autoBox, {
+      onCopied: (topic, index) => void this.showEditor(topic, index),
+    });
+    this.list = new TopicList(this.settings, ownBox, {
       onEdit: (topic, index) => this.showEditor(topic, index),
       onSelectionChanged: () => this._updateButtons(),
+      hasAutoTopics: () => {
+        const shown = (this.autoList?.topics.length ?? 0) > 0;
+        // The heading sets the user's own topics apart only when there is something beside them.
+        ownTitle.hidden = !shown;
+        return shown;
+      },
     });
     this.editor = new TopicEditor(this.settings, this.el_editorBox, this, {
       onSaved: () => this.showList(),
@@ -81,7 +95,9 @@ export class TopicsTab extends SettingsTab {
     this._deleteSelectedBtn = this._own(this.addButton('🗑️ ' + msg('98677099_8d2f_4c8a_b7a6_915ff92d5cb4', 'Delete Selected'), 'st-btn st-btn-danger tp-delete-selected', () => void this._deleteSelected()));
     this._deleteAllBtn = this._own(this.addButton('🚨 ' + msg('cc0e4e97_6d47_4a3e_b237_e2c0b4de4db3', 'Delete All Topics'), 'st-btn st-btn-danger tp-delete-all', () => void this._deleteAll()));
     this._updateButtons();
-    return this.list?.render() ?? Promise.resolve();
+    const autoList = this.autoList;
+    const drawn = autoList ? autoList.render().catch((error: unknown) => Logger.error('The data server topics could not be shown:', error)) : Promise.resolve();
+    return drawn.then(() => this.list?.render());
   }
 
   /** The editor mode: the editor in the main area, its two buttons alone in the sidebar. */
