@@ -55,7 +55,7 @@ export class AboutTab {
     Html.createT(whyTitle, 'span', 'ab-section-icon', '🎯');
     Html.createT(whyTitle, 'span', '', msg('194e01bd_fe4a_4f8c_8b52_b3ace0b45017', 'Why {AppName} ?', appName));
     Html.createT(why, 'p', 'ab-text', msg('d65bd23c_87c9_47c8_97bb_3f99b2c12293',
-      '{AppName} makes it effortless to follow multiple Telegram channels without the clutter. Whether you are tracking deals, reading news, or monitoring alerts, this app organizes everything into a clean, filterable, and searchable table directly in your browser.',
+      '{AppName} makes it effortless to follow multiple Telegram channels without the clutter. Whether you are tracking deals, reading news, or monitoring alerts, it organizes everything into a clean, filterable, and searchable table in one window.',
       appName));
 
     const contact = Html.create1(body, 'section', 'ab-section');

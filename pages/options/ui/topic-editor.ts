@@ -221,7 +221,7 @@ export class TopicEditor {
     this._channelsBadge = section.badge;
     const help = state.isMegaTopic
       ? '🔒 ' + msg('fd6b03f7_2c8f_42bb_9e24_3739b1812518', 'Channels in a Mega-Topic are managed automatically and cannot be edited.')
-      : msg('e8d17208_6666_424a_8742_1e90d79b29f1', 'Add links to private Telegram channels. Drag the handles (⋮⋮) to reorder.');
+      : msg('e8d17208_6666_424a_8742_1e90d79b29f1', 'Add links to public Telegram channels (https://t.me/name or @name). Drag a saved row by its handle (⋮⋮) to reorder.');
     Html.createT(section.body, 'p', 'st-helper-text', help);
     this.el_rows = Html.create1(section.body, 'ul', 'te-rows');
     this.el_rows.style.maxHeight = ROW_LIST_MAX_HEIGHT;

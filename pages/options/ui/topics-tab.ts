@@ -163,7 +163,11 @@ export class TopicsTab extends SettingsTab {
   private _import(): void {
     void this.settings.importTopicGroup((report, error) => {
       if (!report) {
-        Alert.show(error?.message || 'Error parsing JSON file.', 'System Error');
+        Logger.debug('Import failed:', error);
+        Alert.show(
+          msg('ba3a7111_7d96_499a_8ece_04390a9dddb9', 'The file could not be imported: it is not a collection file, or it is damaged.'),
+          msg('6029e613_e732_411d_8094_6b02f46052ba', 'System error'),
+        );
         return;
       }
       report.showReport(() => this.render());
@@ -173,7 +177,12 @@ export class TopicsTab extends SettingsTab {
   private async _deleteSelected(): Promise<void> {
     const list = this.list;
     if (!list || list.selection.size === 0) return;
-    const yes = await Alert.confirm(msg('39fbbd46_c525_4dda_82b6_92cedfd2b80c', 'Are you sure you want to delete the selected topics?'), 'Warning', 'Delete', true);
+    const yes = await Alert.confirm(
+      msg('39fbbd46_c525_4dda_82b6_92cedfd2b80c', 'Are you sure you want to delete the selected topics?'),
+      msg('74febe0e_5434_418c_a1e5_29cc42ffabdd', 'Warning'),
+      msg('74dcf20b_6686_44c5_ade2_8848004d7c80', 'Delete'),
+      true,
+    );
     if (yes) await this._storeTopics(withoutSelected(list.topics, list.selection));
   }
 
@@ -181,8 +190,8 @@ export class TopicsTab extends SettingsTab {
     if (this.settings.loadLocalTopics().length === 0) return;
     const yes = await Alert.confirm(
       msg('0ef1301e_b226_4074_859f_2821efc0c6a5', 'Are you sure you want to delete ALL topics? This action cannot be undone.'),
-      'DANGER',
-      'Delete All',
+      msg('23b0f9e9_7992_457c_b06f_9853db4479b6', 'Danger'),
+      msg('e11267fb_c678_4f9c_8057_96e404950697', 'Delete all'),
       true,
     );
     if (yes) await this._storeTopics([]);
