@@ -2,7 +2,7 @@
 // (the preview host out of reach, a channel without public preview, an unknown channel, nothing
 // within the date limit, a search without matches) with a way to try again and a refresh button
 // that tells when the list was read; and the built-in help, offline, in both languages.
-import { readFileSync, writeFileSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
@@ -20,6 +20,39 @@ async function closedPort(): Promise<number> {
   const port = server.port;
   await server.close();
   return port;
+}
+
+/** Every text the page shows (text nodes, and the title, label, placeholder and alt attributes), its frames' too. */
+const SHOWN_TEXTS = `
+  const texts = [];
+  const walk = (doc) => {
+    const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
+    for (let node = walker.currentNode; node; node = walker.nextNode()) {
+      if (node.nodeType === Node.TEXT_NODE) {
+        // Queries and keys in <code> are examples of what is typed, the same in every language.
+        if (!['SCRIPT', 'STYLE', 'CODE'].includes(node.parentElement?.tagName)) texts.push(node.textContent);
+        continue;
+      }
+      for (const name of ['title', 'aria-label', 'placeholder', 'alt']) if (node.hasAttribute(name)) texts.push(node.getAttribute(name));
+      if (node.tagName === 'IFRAME') { try { if (node.contentDocument?.body) walk(node.contentDocument); } catch { /* another origin */ } }
+    }
+  };
+  walk(document);
+  return texts.map((text) => text.trim()).filter((text) => text !== '');`;
+
+/**
+ * The shown texts of the current window that neither come from the catalogue of `locale` (its
+ * placeholders standing for anything) nor are data (names of topics and channels and the like):
+ * each must be a catalogue text, with at most symbols around it, or data.
+ */
+async function uncatalogued(app: AppSession, locale: 'xx' | 'he', data: string[]): Promise<string[]> {
+  const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+  const patterns = Object.values(catalogue(locale)).map(({ message }) =>
+    new RegExp(`^[^\\p{L}\\p{N}]*${message.trim().split(/\{[A-Za-z]+\}/).map(escape).join('[\\s\\S]*?')}[^\\p{L}\\p{N}]*$`, 'u'));
+  const known = (text: string) =>
+    !/\p{L}/u.test(text) || data.some((value) => text === value || text.includes(value) && !/\p{L}/u.test(text.replace(value, ''))) ||
+    patterns.some((pattern) => pattern.test(text));
+  return [...new Set((await app.execute<string[]>(SHOWN_TEXTS)).filter((text) => !known(text)))];
 }
 
 async function useLanguage(app: AppSession, locale: 'xx' | 'he'): Promise<void> {
@@ -60,6 +93,7 @@ describe('empty lists say why', () => {
   let reachable = false;
 
   beforeAll(async () => {
+    mkdirSync(screenshots, { recursive: true });
     dir = mkdtempSync(join(tmpdir(), 'vantrell-first-'));
     server = await startServer({ channelsDir: dir, extraRoutes: readingRoutes as never });
     copyFixtureChannels(dir, server.url, ['techreview.html', 'nosuchchannel.html']);
@@ -99,6 +133,7 @@ describe('empty lists say why', () => {
       await setSize(app, width, height);
       await app.screenshot(join(screenshots, `empty-unreachable-he-${width}.png`));
     }
+    expect(await uncatalogued(app, 'he', ['T techreview', 'techreview', 'Vantrell'])).toEqual([]);
     await useLanguage(app, 'xx');
   });
 
@@ -140,7 +175,8 @@ describe('empty lists say why', () => {
   });
 
   it('a search that matches nothing says so', async () => {
-    await showTopic(app, ['techreview']);
+    // Two channels: a search in a single channel offers to search the server instead.
+    await showTopic(app, ['techreview', 'silent']);
     await app.type('.tb-search-input', 'zzqqxx');
     await app.waitFor(`return document.querySelector('.mt-no-items')?.dataset.reason === 'filtered'`);
     expect(await app.text('.mt-no-items-title')).toBe('No messages found matching your search.');
@@ -191,6 +227,9 @@ describe('built-in help', () => {
       await setSize(app, width, height);
       await app.screenshot(join(screenshots, `help-${locale}-${width}.png`));
     }
+    // Every text of the settings window, all its tabs and the help page, comes from the catalogue.
+    const data = ['Vantrell', '1.2.1', 'English', 'עברית (Hebrew)'];
+    expect(await uncatalogued(app, locale, data)).toEqual([]);
     // The page stands on its own as well.
     await app.navigate('help/help.html#help-keys');
     await app.waitFor(`return document.querySelectorAll('.hp-section').length === 8`);
