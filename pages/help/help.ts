@@ -45,7 +45,10 @@ export function renderHelp(root: HTMLElement): void {
     link.rel = 'noopener noreferrer';
     link.addEventListener('click', (event) => {
       event.preventDefault();
-      void openUrlInHost(guide);
+      // Shown in the settings window's help tab, the page asks the window around it, which can
+      // reach the host; on its own it opens the guide itself.
+      if (window.parent !== window) window.parent.postMessage({ type: 'openGuide' }, location.origin);
+      else void openUrlInHost(guide);
     });
   }
   const contents = Html.create1(root, 'nav', 'hp-contents');

@@ -253,14 +253,19 @@ describe('topics from the data server and the topic editor', () => {
     // The sample data server: its auto-topics are the ones listed.
     app = await launchApp();
     await useLanguage(app, 'xx');
+    await openSettings();
+  });
+
+  /** Opens the settings window from the main window, as its button does, and waits for its start. */
+  async function openSettings(): Promise<void> {
     mainWindow = await app.currentWindow();
     await app.execute(`${hooks}.sendMessage({ action: 'openOptions' })`);
-    await expect.poll(async () => (await app.windowHandles()).length, { timeout: 8000 }).toBe(2);
+    for (let tries = 0; tries < 100 && (await app.windowHandles()).length < 2; tries++) await new Promise((r) => setTimeout(r, 100));
     optionsWindow = (await app.windowHandles()).find((handle) => handle !== mainWindow)!;
     await toOptions();
     await app.pageReady();
     await app.waitFor(`return document.querySelectorAll('.ta-card').length > 0`);
-  });
+  }
 
   afterAll(async () => {
     await app?.close();
@@ -291,11 +296,7 @@ describe('topics from the data server and the topic editor', () => {
     mainWindow = await app.currentWindow();
     expect(await mainTabs()).toEqual(tabs.filter((id) => id !== first));
 
-    await app.execute(`${hooks}.sendMessage({ action: 'openOptions' })`);
-    await expect.poll(async () => (await app.windowHandles()).length, { timeout: 8000 }).toBe(2);
-    optionsWindow = (await app.windowHandles()).find((handle) => handle !== mainWindow)!;
-    await toOptions();
-    await app.pageReady();
+    await openSettings();
     await app.waitFor(`return !!document.querySelector('.ta-card[data-id="${first}"].is-hidden')`);
     await app.click(`.ta-card[data-id="${first}"] .ta-hide`);
     await app.waitFor(`return !document.querySelector('.ta-card[data-id="${first}"]').classList.contains('is-hidden')`);

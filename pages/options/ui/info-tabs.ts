@@ -89,5 +89,12 @@ export class GuideTab {
     frame.src = HELP_PAGE;
     frame.title = msg('61074af7_db00_4b64_93db_fdc365a441e4', 'Help');
     this.el_frame = frame;
+    // The help page asks for the configured online guide; only it, and only that address.
+    window.addEventListener('message', (event: MessageEvent) => {
+      if (event.origin !== location.origin || event.source !== frame.contentWindow) return;
+      const guide = appConfig().guideUrl.trim();
+      if ((event.data as { type?: unknown } | null)?.type !== 'openGuide' || !/^https?:\/\//.test(guide)) return;
+      void openUrlInHost(guide);
+    });
   }
 }

@@ -95,9 +95,13 @@ export class TopicsTab extends SettingsTab {
     this._deleteSelectedBtn = this._own(this.addButton('🗑️ ' + msg('98677099_8d2f_4c8a_b7a6_915ff92d5cb4', 'Delete Selected'), 'st-btn st-btn-danger tp-delete-selected', () => void this._deleteSelected()));
     this._deleteAllBtn = this._own(this.addButton('🚨 ' + msg('cc0e4e97_6d47_4a3e_b237_e2c0b4de4db3', 'Delete All Topics'), 'st-btn st-btn-danger tp-delete-all', () => void this._deleteAll()));
     this._updateButtons();
-    const autoList = this.autoList;
-    const drawn = autoList ? autoList.render().catch((error: unknown) => Logger.error('The data server topics could not be shown:', error)) : Promise.resolve();
-    return drawn.then(() => this.list?.render());
+    // The user's own topics show at once; the data server's follow when read, and an empty own
+    // list then says where the topics shown come from.
+    const own = this.list?.render() ?? Promise.resolve();
+    const auto = (this.autoList?.render() ?? Promise.resolve())
+      .catch((error: unknown) => Logger.error('The data server topics could not be shown:', error))
+      .then(() => (this.settings.loadLocalTopics().length === 0 ? this.list?.render() : undefined));
+    return Promise.all([own, auto]).then(() => undefined);
   }
 
   /** The editor mode: the editor in the main area, its two buttons alone in the sidebar. */
