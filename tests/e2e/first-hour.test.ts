@@ -279,7 +279,8 @@ describe('topics from the data server and the topic editor', () => {
     await toOptions();
     expect(cards.every(([, origin, action]) => /^From the data server · \d+ channels$/.test(origin) && action === 'Hide')).toBe(true);
     expect(await app.text('.tp-own-title')).toBe('My topics');
-    expect(await app.text('.tp-empty-text')).toBe('You have no topics of your own yet. Create one, or copy a topic from the data server above to change it.');
+    await app.waitFor(`return document.querySelector('.tp-empty-text')?.textContent === arguments[0]`, 5000,
+      'You have no topics of your own yet. Create one, or copy a topic from the data server above to change it.');
     for (const [width, height] of [[800, 600], [1280, 900]]) {
       await setSize(app, width, height);
       await app.screenshot(join(screenshots, `topics-auto-xx-${width}.png`));
