@@ -47,7 +47,8 @@ export function renderHelp(root: HTMLElement): void {
       event.preventDefault();
       // Shown in the settings window's help tab, the page asks the window around it, which can
       // reach the host; on its own it opens the guide itself.
-      if (window.parent !== window) window.parent.postMessage({ type: 'openGuide' }, location.origin);
+      // The message names no address and carries nothing private; the window checks its sender.
+      if (window.parent !== window) window.parent.postMessage({ type: 'openGuide' }, '*');
       else void openUrlInHost(guide);
     });
   }

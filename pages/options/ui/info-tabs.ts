@@ -91,7 +91,7 @@ export class GuideTab {
     this.el_frame = frame;
     // The help page asks for the configured online guide; only it, and only that address.
     window.addEventListener('message', (event: MessageEvent) => {
-      if (event.origin !== location.origin || event.source !== frame.contentWindow) return;
+      if (event.source !== frame.contentWindow) return;
       const guide = appConfig().guideUrl.trim();
       if ((event.data as { type?: unknown } | null)?.type !== 'openGuide' || !/^https?:\/\//.test(guide)) return;
       void openUrlInHost(guide);
