@@ -38,18 +38,15 @@ export function renderHelp(root: HTMLElement): void {
   const head = Html.create1(root, 'header', 'hp-head');
   Html.createT(head, 'h1', 'hp-title', msg('a0ea518c_9865_49ae_91e6_c7e78f50f511', 'How to use {AppName}', { AppName }));
   const guide = appConfig().guideUrl.trim();
-  if (guide !== '') {
+  // Inside the settings window's help tab, the tab itself links the guide.
+  if (guide !== '' && window.parent === window) {
     const link = Html.createT(head, 'a', 'hp-guide-link', msg('0a34138b_48a6_47dd_a900_bf5dd110a1bb', 'Online guide'));
     link.href = guide;
     link.target = '_blank';
     link.rel = 'noopener noreferrer';
     link.addEventListener('click', (event) => {
       event.preventDefault();
-      // Shown in the settings window's help tab, the page asks the window around it, which can
-      // reach the host; on its own it opens the guide itself.
-      // The message names no address and carries nothing private; the window checks its sender.
-      if (window.parent !== window) window.parent.postMessage({ type: 'openGuide' }, '*');
-      else void openUrlInHost(guide);
+      void openUrlInHost(guide);
     });
   }
   const contents = Html.create1(root, 'nav', 'hp-contents');

@@ -391,10 +391,10 @@ describe('settings window', () => {
     await openPage(app, 'options/options.html#help');
     const opened = app.openedUrls().length;
     await app.switchToFrame('.help-frame');
-    await app.waitFor(`return !!document.querySelector('.hp-guide-link')`);
+    await app.waitFor(`return document.querySelectorAll('.hp-section').length > 0`);
     expect(await app.execute(`return location.pathname`)).toBe('/help/help.html');
-    await app.click('.hp-guide-link');
     await app.switchToFrame(null);
+    await app.click('.guide-link');
     await expect.poll(() => app.openedUrls().slice(opened), { timeout: 5000 }).toEqual([`${app.server.url}/files/guide.html`]);
 
     await app.click('[data-tab="about"]');

@@ -85,16 +85,12 @@ export class GuideTab {
 
   private _render(): void {
     Html.clear(this.el_root);
+    // The online guide, when one is configured, is only linked: help needs no network.
+    const guide = appConfig().guideUrl.trim();
+    if (/^https?:\/\//.test(guide)) outsideLink(this.el_root, 'guide-link', msg('0a34138b_48a6_47dd_a900_bf5dd110a1bb', 'Online guide'), guide);
     const frame = Html.create1(this.el_root, 'iframe', 'help-frame');
     frame.src = HELP_PAGE;
     frame.title = msg('61074af7_db00_4b64_93db_fdc365a441e4', 'Help');
     this.el_frame = frame;
-    // The help page asks for the configured online guide; only it, and only that address.
-    window.addEventListener('message', (event: MessageEvent) => {
-      if (event.source !== frame.contentWindow) return;
-      const guide = appConfig().guideUrl.trim();
-      if ((event.data as { type?: unknown } | null)?.type !== 'openGuide' || !/^https?:\/\//.test(guide)) return;
-      void openUrlInHost(guide);
-    });
   }
 }
