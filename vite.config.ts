@@ -19,6 +19,7 @@ export default defineConfig(({ mode }) => ({
       input: {
         main: resolve(__dirname, 'pages/main/index.html'),
         options: resolve(__dirname, 'pages/options/options.html'),
+        help: resolve(__dirname, 'pages/help/help.html'),
       },
       output: {
         // Everything under pages/common plus third-party code forms the one shared script;

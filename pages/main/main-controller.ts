@@ -173,6 +173,8 @@ export class MainController {
       table.setChannelOutcome(channel.id, outcome);
       if ('title' in outcome && outcome.title) this._nameFromPage(channel, outcome.title);
     };
+    table.onRetry = () => void this.reloadView();
+    header.onRefresh = () => this.refreshNow();
     this._archive.showIn(table, header);
     toolbar.render(sticky);
 
@@ -283,6 +285,7 @@ export class MainController {
       markFirstList(shown);
       this._refreshHeaderCount();
     });
+    this._header?.setBusy(true);
     let posts: Post[];
     try {
       posts = await table.spinDoIt(text, (setText) =>
@@ -292,12 +295,14 @@ export class MainController {
       );
     } finally {
       this._loading--;
+      if (this._loading === 0) this._header?.setBusy(false);
     }
     const painted = await archived;
     if (choice !== this._choice) {
       Logger.debug('A load of an earlier choice finished; its posts are dropped');
       return;
     }
+    this._header?.setUpdated(new Date());
     if (painted > 0) table.addItems(posts, false, epoch);
     else table.setItems(posts);
     this._archive.afterLoad(channels, this._loader.batchFlow);
@@ -407,11 +412,18 @@ export class MainController {
     const choice = this._choice;
     const table = this._table;
     table.clearNewStatus();
-    const posts = await this._loader.batchFlow.start(channels);
+    this._header?.setBusy(true);
+    let posts: Post[];
+    try {
+      posts = await this._loader.batchFlow.start(channels);
+    } finally {
+      if (this._loading === 0) this._header?.setBusy(false);
+    }
     if (choice !== this._choice) {
       Logger.debug('AutoRefresh of an earlier choice dropped');
       return;
     }
+    this._header?.setUpdated(new Date());
     let added: Post[] = [];
     if (posts.length > 0) added = table.addItems(posts);
     if (added.length > 0) {
@@ -419,6 +431,30 @@ export class MainController {
       await this._channelRefresher?.checkAndNotify(added);
     }
     Logger.debug(`AutoRefresh Done [${added.length}]`);
+  }
+
+  /** The current topic or channel read again from the start, as when it was chosen. */
+  async reloadView(): Promise<void> {
+    if (this._topic) {
+      if (this._topic.isSingleMode && this._single) {
+        await this._loadChannels([this._single], msg('a12e0c7b_0417_4486_a3ab_02205136a3b4', 'loading channels...'), ++this._choice);
+        return;
+      }
+      this._topicLoad = this._loadTopic(this._topic);
+      await this._topicLoad;
+    } else if (this._channel) {
+      await this._loadSingleChannel(this._channel);
+    }
+  }
+
+  /**
+   * The refresh button: an empty list is read again from the start, a list with posts takes in
+   * what is new, as the automatic refresh does. Nothing while a load runs (it brings the news).
+   */
+  async refreshNow(): Promise<void> {
+    if (this._loading > 0) return;
+    if (this._table.filtered.length === 0 && this._table._messages.length === 0) await this.reloadView();
+    else await this._refreshView();
   }
 
   private async _onSettingsChanged(): Promise<void> {

@@ -118,11 +118,11 @@ describe('archive', () => {
     for (const [locale, updated] of [['xx', /^⚠? ?updated (just now|a minute ago|\d+ minutes ago)$/], ['he', /^⚠? ?עודכן (זה עתה|לפני דקה|לפני \d+ דקות)$/]] as const) {
       a = await start(locale);
       await settled(a);
-      await a.waitFor(`return document.querySelector('.hd-updated')?.textContent !== ''`, 20_000);
+      await a.waitFor(`return document.querySelector('.hd-offline')?.textContent !== ''`, 20_000);
       expect(new Set(await listed(a))).toEqual(new Set(readOnline));
-      expect(await a.text('.hd-updated')).toMatch(updated);
+      expect(await a.text('.hd-offline')).toMatch(updated);
       // The reason is on hover, in the header and on each row.
-      expect(await a.execute<string>(`return document.querySelector('.hd-updated').title`)).not.toBe('');
+      expect(await a.execute<string>(`return document.querySelector('.hd-offline').title`)).not.toBe('');
       expect(await a.execute<string[]>(`return [...document.querySelectorAll('.mt-status-updated')].map((e) => e.title)`)).not.toContain('');
       const rows = await a.execute<string[]>(`return [...document.querySelectorAll('.mt-status-updated')].map((e) => e.textContent)`);
       expect(rows.length).toBe(2);

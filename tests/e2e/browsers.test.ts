@@ -195,11 +195,11 @@ describe('popular-channel and collections browsers', () => {
     expect(await app.execute(COLLECTION_NAMES)).toEqual(all);
     expect(await app.execute(`return [...document.querySelectorAll('.tk-locale')].map((el) => el.textContent)`)).toEqual(['HE', 'EN', 'ALL', 'EN', 'HE']);
     expect(await app.execute(`return [...document.querySelectorAll('.tk-card')].map((c) => [...c.querySelectorAll('.tk-badge')].map((b) => b.textContent))`)).toEqual([
-      ['📁2 Topics', '📺7 Channels'],
-      ['📁1 Topics', '📺4 Channels'],
-      ['📁1 Topics', '📺4 Channels'],
-      ['📁2 Topics', '📺6 Channels'],
-      ['⚡1 Mega-Topics', '📺72 Channels'],
+      ['📁2 topics', '📺7 channels'],
+      ['📁1 topic', '📺4 channels'],
+      ['📁1 topic', '📺4 channels'],
+      ['📁2 topics', '📺6 channels'],
+      ['⚡1 mega topic', '📺72 channels'],
     ]);
 
     for (const [locale, names] of [['en', [all[1], all[3]]], ['he', [all[0], all[4]]], ['all', all]] as const) {

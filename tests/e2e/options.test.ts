@@ -331,9 +331,24 @@ describe('settings window', () => {
     const backupText = readFileSync(join(app.downloadDir, backups()[0]), 'utf8');
     const saved = await storedSettings(app);
     expect(await app.execute(`return ${hooks}.settings.filterWords`)).toEqual(['spam', 'ספאם', 'scam']);
+    const counted = (n: number) => (n === 1 ? '1 channel' : n === 2 ? '2 channels' : `${n} channels`);
+    const brought = (await app.execute<Array<[string, number]>>(`return ${hooks}.settings.localTopics.map((t) => [t.name, t.channels.length])`))
+      .map(([name, count]) => `• ${name} (${counted(count)})`).join('\n');
+    const question = `
+      const open = [...document.querySelectorAll('[id^="global-confirm-overlay"]')].find((el) => el.style.display === 'flex');
+      return open && { title: open.querySelector('.al-title').textContent, text: open.querySelector('.al-text').textContent };`;
+    await openPage(app, 'options/options.html#topics');
+    // Restoring over the same topics names them as the ones replaced; "Cancel" leaves everything.
+    await answerFileChooser(app, backups()[0], backupText);
+    await app.click('#tab-topics .st-btn-backup:nth-child(2)');
+    expect(await app.waitFor(question)).toEqual({
+      title: 'Restore this backup?',
+      text: `Your settings and these topics will be replaced:\n${brought}\n\nThe backup brings these topics:\n${brought}`,
+    });
+    await app.click('[id^="global-confirm-overlay"] .al-btn-secondary');
+    expect(await storedSettings(app)).toEqual(saved);
 
     // Changed afterwards: every topic deleted and another word list saved.
-    await openPage(app, 'options/options.html#topics');
     await app.click('.tp-delete-all');
     await app.waitFor(visible('[id^="global-confirm-overlay"] .al-btn-danger'));
     await app.click('[id^="global-confirm-overlay"] .al-btn-danger');
@@ -346,37 +361,47 @@ describe('settings window', () => {
     await app.click('#tab-topics .st-btn-backup:nth-child(2)');
     expect(await dismissMessage(app)).toEqual({ title: 'System Error', text: 'Error importing file.' });
 
+    // Before anything is replaced the user is told what will be, and may say no.
     await answerFileChooser(app, backups()[0], backupText);
     await app.click('#tab-topics .st-btn-backup:nth-child(2)');
-    await app.waitFor(`const el = document.getElementById('mu-report-overlay'); return el && el.style.display === 'flex'`);
-    await app.click('#mu-report-overlay .al-btn-primary');
+    expect(await app.waitFor(question)).toEqual({
+      title: 'Restore this backup?',
+      text: 'Your settings will be replaced (you have no topics now).\n\nThe backup brings these topics:\n' + brought,
+    });
+    await app.click('[id^="global-confirm-overlay"] .al-btn-secondary');
+    await app.waitFor(`return ![...document.querySelectorAll('[id^="global-confirm-overlay"]')].some((el) => el.style.display === 'flex')`);
+    expect(await app.execute(`return ${hooks}.settings.filterWords`)).toEqual(['other']);
+
+    await answerFileChooser(app, backups()[0], backupText);
+    await app.click('#tab-topics .st-btn-backup:nth-child(2)');
+    await app.waitFor(question);
+    await app.screenshot(join(screenshots, 'restore-question-xx.png'));
+    await app.click('[id^="global-confirm-overlay"] .al-btn-danger');
+    expect(await dismissMessage(app)).toEqual({ title: 'Backup restored', text: `Restored the settings and these topics:\n${brought}` });
     // The topics tab draws itself again instead of reloading the page.
     await app.waitFor(`return document.querySelectorAll('.tp-card').length === 2`);
     expect(await storedSettings(app)).toEqual(saved);
   });
 
-  it('opens channel links of the guide and the About tab in the main window, other web addresses outside', async () => {
+  it('the help tab shows the built-in help, whose online guide link and the About tab leave the window their own ways', async () => {
     await toMain();
     await app.execute(`window.__channels = []; window.addEventListener('open-channel-host', (e) => window.__channels.push(e.detail.url));`);
     await toOptions();
     await openPage(app, 'options/options.html#help');
     const opened = app.openedUrls().length;
-    // Only the guide's frame may ask; the same message from this page is ignored.
-    await app.execute(`window.postMessage({ type: 'openUrl', url: 'https://example.org/not-from-the-guide' }, '*')`);
-    await app.switchToFrame('.guide-frame');
-    await app.waitFor(`return document.readyState === 'complete' && !!document.getElementById('open-site')`);
-    await app.execute(`parent.postMessage({ type: 'openUrl', url: 'javascript:alert(1)' }, '*')`);
-    await app.click('#open-channel');
-    await app.click('#open-site');
+    await app.switchToFrame('.help-frame');
+    await app.waitFor(`return document.querySelectorAll('.hp-section').length > 0`);
+    expect(await app.execute(`return location.pathname`)).toBe('/help/help.html');
     await app.switchToFrame(null);
-    await expect.poll(() => app.openedUrls().slice(opened), { timeout: 5000 }).toEqual(['https://example.org/help']);
+    // The configured guide is linked above the help, leaving through the router like any web address.
+    expect(await app.execute(`return document.querySelector('#tab-help .guide-link')?.getAttribute('href')`)).toBe(`${app.server.url}/files/guide.html`);
 
     await app.click('[data-tab="about"]');
     await app.click('.ab-link-btn');
     await toMain();
-    const channels = await app.waitFor<string[]>('return window.__channels.length >= 2 && window.__channels');
-    expect(channels).toEqual([link('guidechannel'), link('vantrell')]);
-    expect(app.openedUrls().slice(opened)).toEqual(['https://example.org/help']);
+    const channels = await app.waitFor<string[]>('return window.__channels.length >= 1 && window.__channels');
+    expect(channels).toEqual([link('vantrell')]);
+    expect(app.openedUrls().slice(opened)).toEqual([]);
   });
 
   it('a language chosen and saved applies at once: both windows start again in it, without a dialog', async () => {

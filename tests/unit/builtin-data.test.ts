@@ -89,6 +89,10 @@ describe('built-in data set', () => {
     }
   });
 
+  it("carries no advertising: banners come only from a publisher's own data server", () => {
+    expect(source<{ banners: unknown[] }>('data').banners).toEqual([]);
+  });
+
   it('lists Hebrew channels with Hebrew names and categories', () => {
     for (const entry of hebrew) {
       expect(entry.name, entry.url).toMatch(HEBREW);

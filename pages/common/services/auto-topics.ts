@@ -14,12 +14,14 @@ export class AutoTopics {
   async loadTopics(): Promise<void> {
     this._byId.clear();
     this._topics = [];
-
-    for (const topic of await AutoTopics._remoteTopics()) this._byId.set(topic.id, topic);
+    const remote = await AutoTopics.remoteTopics();
 
     // A separate store for this one read; it does not follow later changes.
     const settings = new Settings();
     await settings.load(false);
+    // The data server's topics the user hid stay out.
+    const hidden = new Set(settings.hiddenAutoTopics);
+    for (const topic of remote) if (!hidden.has(topic.id)) this._byId.set(topic.id, topic);
     for (const topic of settings.loadLocalTopics()) this._byId.set(topic.id, topic);
 
     this._topics = [...this._byId.values()];
@@ -30,7 +32,8 @@ export class AutoTopics {
     return this._topics;
   }
 
-  private static async _remoteTopics(): Promise<Topic[]> {
+  /** The data server's topics, hidden ones included; none when the file cannot be read. */
+  static async remoteTopics(): Promise<Topic[]> {
     try {
       // The reader logs "Auto-Topics Rejected" or "Error loading remote topics:" itself.
       const read = await readDataFile('auto-topics', DataPath.autoTopics);

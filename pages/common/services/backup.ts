@@ -120,14 +120,54 @@ async function planRestore(settings: BackupTarget, text: string): Promise<Restor
   return { values, report };
 }
 
+/** What a restore would do, told before it is done: the topics it replaces and those it brings. */
+export interface RestorePreview {
+  replaced: ReadonlyArray<{ name: string; channels: number }>;
+  restored: ReadonlyArray<{ name: string; channels: number }>;
+}
+
+/** A backup read and checked, ready to be restored or left alone. */
+export interface PlannedRestore {
+  preview: RestorePreview;
+  /** Stores the backup's values; raises "Failed" and changes nothing on any failure. */
+  apply(): Promise<ImportReport | null>;
+}
+
+const topicSummary = (topic: Pick<Topic, 'name' | 'channels'>) => ({ name: topic.name, channels: topic.channels.length });
+
+/**
+ * Reads a backup file's text and tells what restoring it would replace, without changing anything.
+ * A backup that cannot be read raises "Failed".
+ */
+export async function readBackup(settings: BackupTarget, text: string): Promise<PlannedRestore> {
+  let plan: RestorePlan;
+  try {
+    plan = await planRestore(settings, text);
+  } catch (error) {
+    Logger.debug('Failed Import', error);
+    throw new Error('Failed');
+  }
+  return {
+    preview: {
+      replaced: settings.localTopics.map(topicSummary),
+      restored: (plan.report?.updated ?? []).map(topicSummary),
+    },
+    apply: () => applyRestore(settings, plan),
+  };
+}
+
 /**
  * Restores settings and local topics from a backup file's text and gives the merge report (null
  * when the backup holds no topics). Any failure raises "Failed" and leaves the settings, in memory
  * and in storage, as they were.
  */
 export async function restoreData(settings: BackupTarget, text: string): Promise<ImportReport | null> {
+  return (await readBackup(settings, text)).apply();
+}
+
+async function applyRestore(settings: BackupTarget, plan: RestorePlan): Promise<ImportReport | null> {
   try {
-    const { values, report } = await planRestore(settings, text);
+    const { values, report } = plan;
     const target = settings as unknown as Record<BackupField, unknown>;
     const before = Object.fromEntries(BACKUP_FIELDS.map(([, field]) => [field, target[field]]));
     Object.assign(target, values);

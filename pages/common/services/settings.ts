@@ -12,7 +12,7 @@ import type { ImportReport } from '../model/import-report';
 import { decodeValueAsync, encodeJsonAsync, encodeValueAsync, storedJson } from '../model/stored-value';
 import { MAX_PER_GROUP, SideMode, TableMode, Topic } from '../model/topic';
 import { type ImportDialogs, TopicMerger } from '../model/topic-merger';
-import { backupData as makeBackup, restoreData as restoreBackup } from './backup';
+import { backupData as makeBackup, type PlannedRestore, readBackup, restoreData as restoreBackup } from './backup';
 import type { StorageChanges, StorageListener } from './bridge/storage';
 import { exportTopicGroup as exportCollection, importTopicGroup as importCollection, type ImportCallback } from './collection-files';
 import { dataFile, type FetchText, readDataFile } from './data-files';
@@ -71,6 +71,9 @@ const SETTING_KEYS: readonly SettingKey[] = [
 
 const SETTING_KEY_NAMES = new Set(SETTING_KEYS.map((setting) => setting.key));
 const TOPICS_KEY = 'ss_0008';
+// The ids of the data server's topics the user hid: kept apart from the settings a save writes
+// (and a backup holds), written only when the user hides or shows one.
+const HIDDEN_AUTO_TOPICS_KEY = 'hiddenAutoTopics';
 const PENDING_SELECTION_KEY = 'pendingTopicSelection';
 const CACHE_PREFIX = 'cc_';
 /** How many of its own unanswered writes per key an object remembers. */
@@ -104,6 +107,8 @@ export class Settings implements StoredValues {
   theme!: string;
   fontSize!: number;
   archiveKeepDays!: number;
+  /** Ids of the data server's topics the user hid. */
+  hiddenAutoTopics: string[] = [];
 
   readonly maxPerGroup = MAX_PER_GROUP;
   readonly maxLocal = 1000;
@@ -176,10 +181,12 @@ export class Settings implements StoredValues {
   }
 
   private async _load(trackChanges: boolean, writesBefore: number): Promise<boolean> {
-    const stored = await this._storage.get(SETTING_KEYS.map((setting) => setting.key));
+    const stored = await this._storage.get([...SETTING_KEYS.map((setting) => setting.key), HIDDEN_AUTO_TOPICS_KEY]);
     const values: Record<string, unknown> = {};
     const decoded = await Promise.all(SETTING_KEYS.map(({ key, fallback }) => decodeValueAsync(stored[key], fallback)));
     SETTING_KEYS.forEach(({ field }, i) => (values[field] = decoded[i]));
+    const hidden = await decodeValueAsync(stored[HIDDEN_AUTO_TOPICS_KEY], () => []);
+    values.hiddenAutoTopics = Array.isArray(hidden) ? hidden.filter((id): id is string => typeof id === 'string') : [];
     values.localTopics = await Topic.fromJsonArr(values.localTopics, false);
     const applied = this._writeCount === writesBefore;
     if (applied) {
@@ -233,6 +240,14 @@ export class Settings implements StoredValues {
     this.localTopics = topics;
     const forms = new Map([[TOPICS_KEY, storedJson(this._storedForm('localTopics'))]]);
     return this._enqueueWrite(this._encrypted(forms), (ready) => this._storage.set(ready), forms);
+  }
+
+  /** Hides (or shows again) the data server's topic `id` and stores the choice at once. */
+  setAutoTopicHidden(id: string, hidden: boolean): Promise<void> {
+    const others = this.hiddenAutoTopics.filter((known) => known !== id);
+    this.hiddenAutoTopics = hidden ? [...others, id] : others;
+    const items = encodeValueAsync(this.hiddenAutoTopics).then((text) => ({ [HIDDEN_AUTO_TOPICS_KEY]: text }));
+    return this._enqueueWrite(items, (ready) => this._storage.set(ready));
   }
 
   loadLocalTopics(): Topic[] {
@@ -321,7 +336,7 @@ export class Settings implements StoredValues {
 
   private _startTracking(): void {
     this._isTracking = true;
-    const tracked = new Set(SETTING_KEYS.filter((setting) => setting.tracked).map((setting) => setting.key));
+    const tracked = new Set([...SETTING_KEYS.filter((setting) => setting.tracked).map((setting) => setting.key), HIDDEN_AUTO_TOPICS_KEY]);
     this._storage.onChanged.addListener((changes, area) => {
       if (area !== 'local' || !this._isLoaded) return;
       const changed = Object.keys(changes ?? {}).filter((key) => tracked.has(key));
@@ -425,6 +440,11 @@ export class Settings implements StoredValues {
   /** Restores and saves a backup file's text; raises "Failed" and changes nothing on any failure. */
   restoreData(text: string): Promise<ImportReport | null> {
     return restoreBackup(this, text);
+  }
+
+  /** Reads a backup file's text and tells what restoring it would replace; raises "Failed" for a file it cannot read. */
+  readBackup(text: string): Promise<PlannedRestore> {
+    return readBackup(this, text);
   }
 
   exportTopicGroup(name: string, locale: string, about: string, topics: readonly Topic[]): Promise<boolean> {

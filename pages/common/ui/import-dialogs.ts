@@ -75,7 +75,7 @@ export const ReportDialog: ReportPresenter = {
     Html.createT(wrapper, 'h3', 'al-title', '✅ ' + msg('846be723_6f81_468d_8381_34e8e566fbc9', 'Success'));
     renderImportReport(report, Html.create1(wrapper, 'div', 'mu-report-body'));
     const bar = Html.create1(wrapper, 'div', 'al-action-bar');
-    const okBtn = Html.createT(bar, 'button', 'al-btn al-btn-primary', 'OK');
+    const okBtn = Html.createT(bar, 'button', 'al-btn al-btn-primary', msg('bd3a513a_955f_48ab_a6b8_26fc9469d481', 'OK'));
     okBtn.type = 'button';
     okBtn.addEventListener('click', () => {
       overlay.close();

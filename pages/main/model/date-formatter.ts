@@ -1,7 +1,8 @@
 // Short date texts for the views and the header, in the machine's local time zone.
 import { msg } from '../../common/base/locale';
+import { plural } from '../../common/base/plural';
 
-export type DateStyle = 'DD-MM' | 'YYYY-MM-DD' | 'AGE' | string;
+export type DateStyle = 'DD-MM' | 'YYYY-MM-DD' | 'AGE' | 'RELATIVE' | string;
 export type AgeStyle = 'a' | 'b' | string;
 
 const two = (n: number): string => String(n).padStart(2, '0');
@@ -21,10 +22,14 @@ export class DateFormatter {
     this._dateFormat = dateFormat;
   }
 
-  /** "13/02 14:05" for DD-MM, "2022-02-13 14:05" otherwise, the age for AGE; "" without a date. */
+  /**
+   * "13/02 14:05" for DD-MM, "2022-02-13 14:05" otherwise, the age for AGE, "5 min" for RELATIVE;
+   * "" without a date.
+   */
   format(date: Date | null | undefined): string {
     if (!valid(date)) return '';
     if (this._dateFormat === 'AGE') return this.formatAge(date, 'a');
+    if (this._dateFormat === 'RELATIVE') return this.formatRelative(date);
     const time = `${two(date.getHours())}:${two(date.getMinutes())}`;
     if (this._dateFormat === 'DD-MM') return `${two(date.getDate())}/${two(date.getMonth() + 1)} ${time}`;
     return `${date.getFullYear()}-${two(date.getMonth() + 1)}-${two(date.getDate())} ${time}`;
@@ -47,6 +52,37 @@ export class DateFormatter {
       return msg('61be74d5_5f9f_46cb_a0d9_cac9d315a3c7', '{hours} hours and {minutes} minutes', { hours, minutes });
     }
     return msg('ceb76590_64bb_4a36_9663_a72ca902cfdd', '{minutes} minutes', { minutes });
+  }
+
+  /**
+   * The age in its largest whole unit: "now" under a minute, then minutes, hours below a day, and
+   * days ("5 min", "3 h", "2 days"; in Hebrew "לפני 5 דק'", "לפני 3 שע'", "לפני יומיים").
+   */
+  formatRelative(date: Date | null | undefined): string {
+    if (!valid(date)) return '';
+    const minutes = Math.max(0, Math.floor((Date.now() - date.getTime()) / 60000));
+    if (minutes < 1) return msg('b85d636f_5b32_4de0_a5cb_7ece92e57add', 'now');
+    if (minutes < 60) {
+      return plural(minutes, {
+        one: () => msg('aaf91976_4134_4283_950e_1320bceacfd6', '1 min'),
+        two: () => msg('feefa149_2afe_4df2_b257_5cd5eb6ba5c1', '2 min'),
+        other: () => msg('4d56ce7f_d818_465e_9534_2ef57b730750', '{count} min', { count: minutes }),
+      });
+    }
+    const hours = Math.floor(minutes / 60);
+    if (hours < 24) {
+      return plural(hours, {
+        one: () => msg('64e6f8d7_9556_4afa_8755_de983dbdad43', '1 h'),
+        two: () => msg('4266fc0f_89be_44b1_90b2_e5c502a7592f', '2 h'),
+        other: () => msg('5786319b_6bed_40e3_8b55_505017bb29e5', '{count} h', { count: hours }),
+      });
+    }
+    const days = Math.floor(hours / 24);
+    return plural(days, {
+      one: () => msg('50fedc0b_7c3d_4e47_8131_da261a378ffa', '1 day'),
+      two: () => msg('eee0162b_b085_4831_8c2b_57d89dc8081d', '2 days'),
+      other: () => msg('fa404b97_4e2e_40ed_bf03_6f215094f0ab', '{count} days', { count: days }),
+    });
   }
 
   isToday(date: Date | null | undefined): boolean {

@@ -322,10 +322,12 @@ export abstract class BatchFlow implements MessageFlow {
         this._tellPageRead(entries[index].channel, entry.url, { result: { messages: [], nextUrl: null }, outcome: batch.outcomes[index] });
         return;
       }
-      batch.outcomes[index] = read.outcome ?? { kind: 'ok' };
       if (!('kept' in entry)) this._tellPageRead(entries[index].channel, entry.url, read);
       const { messages, nextUrl } = read.result;
       const stats = Post.ageStats(messages ?? [], maxAgeHour);
+      const outcome = read.outcome ?? { kind: 'ok' };
+      // A page that held posts, all past the date limit: an empty list says so.
+      batch.outcomes[index] = outcome.kind === 'ok' && stats.ok.length === 0 && stats.ageOld > 0 ? { ...outcome, olderThanLimit: true } : outcome;
       batch.messages.push(...stats.ok);
       if (nextUrl && stats.ageOld === 0) batch.pages.push({ channel: entries[index].channel, url: nextUrl });
     });

@@ -29,7 +29,7 @@ export type PageAnswerFetcher = (url: string, timeout: number) => Promise<string
  * username that does not exist, or no page at all. A channel's page gives its title when it shows one.
  */
 export type ChannelOutcome =
-  | { kind: 'ok'; title?: string }
+  | { kind: 'ok'; title?: string; olderThanLimit?: boolean }
   | { kind: 'no-preview'; title?: string }
   | { kind: 'no-channel' }
   | { kind: 'too-large' }

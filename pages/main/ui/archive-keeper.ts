@@ -99,7 +99,7 @@ export class ArchiveKeeper {
     this._facts = list.channels;
     this._oldest = oldestPerChannel(list.posts);
     this.history.reset(list.posts);
-    this._header?.setUpdated(null);
+    this._header?.setOffline(null);
     const table = this._table;
     if (!table || list.posts.length === 0) return 0;
     table.setItems(list.posts);
@@ -135,7 +135,7 @@ export class ArchiveKeeper {
     if (failed > 0 && failed === channels.length) {
       const text = updatedAgoText(newest, now);
       const why = msg('c5d19a3f_2e87_4b6c_9f04_7a1e3b8d2c56', 'Could not load: {reason}', { reason });
-      this._header?.setUpdated(text, why);
+      this._header?.setOffline(text, why);
     }
     flow.queueOlder(older);
   }

@@ -10,6 +10,7 @@ import { SideMode, TableMode } from '../../common/model/topic';
 import { Html } from '../../common/ui/html';
 import { ActSelection, NavSelection, type Selection, type SelectionMap } from '../model/channel-selection';
 import { DateFormatter } from '../model/date-formatter';
+import { emptyReason } from '../model/empty-reason';
 import { Highlighter, type HighlightCallback, type HighlightInput, type Markup, SanitisedContent } from '../model/highlight';
 import { MessageKeyCache } from '../model/message-key';
 import {
@@ -127,6 +128,10 @@ export class MessageTable {
   private readonly _highlighter: Highlighter;
   private _keyHandler: ((event: KeyboardEvent) => void) | null = null;
   private _spinDepth = 0;
+  // How each channel's first page was read by the last load; an empty list tells why from them.
+  private readonly _outcomes = new Map<string, ChannelOutcome>();
+  /** Reads the current topic or channel again; the empty list offers it as "Try again". */
+  onRetry: (() => void) | null = null;
   private _scrollPending = false;
   // Every clear starts a new epoch; a load that finishes in an older epoch belongs to a list that
   // was replaced (another topic or channel) and is dropped.
@@ -240,6 +245,7 @@ export class MessageTable {
 
   /** Tells the sidebar how a channel's page was read. */
   setChannelOutcome(channelId: string, outcome: ChannelOutcome): void {
+    this._outcomes.set(channelId, outcome);
     this._sidebar.setChannelOutcome(channelId, outcome);
   }
 
@@ -311,6 +317,7 @@ export class MessageTable {
       this.el_table.classList.remove(...VIEW_CLASSES);
     }
     this._sidebar.clearChannelOutcomes();
+    this._outcomes.clear();
     if (keepMarks) {
       this._sidebar.update([], this._allChannels, this._navSelectMap, this._isSingleMode);
     } else {
@@ -518,6 +525,28 @@ export class MessageTable {
     return this._highlighter.highlight(input, callback, words);
   }
 
+  /** Why nothing was read: from how the channels' pages answered the last load. */
+  private _nothingReadText(): string {
+    switch (emptyReason(this._allChannels.length, [...this._outcomes.values()])) {
+      case 'no-channels':
+        return msg('baa07baa_dbd3_40bc_a9c6_ba3bfc576472', 'This topic has no channels yet. Add channels to it in the settings.');
+      case 'unreachable':
+        return msg('dbd87899_8157_43aa_8d63_ac054e214623', 'No channel answered: the preview host cannot be reached. Check the internet connection and try again.');
+      case 'no-preview':
+        return this._outcomes.size === 1
+          ? msg('2fbdb45f_d19b_480f_aeb7_d3bd2b0d0bb2', 'This channel has no public preview: it can only be read in Telegram.')
+          : msg('5cbb4919_aeba_4c6f_bf90_4ebdd7c9589f', 'None of these channels has a public preview: they can only be read in Telegram.');
+      case 'no-such-channel':
+        return msg('21c9eda7_41ca_4faf_b8ec_0e6ed9e272dd', "No such channel: check the channel's link.");
+      case 'date-limit':
+        return msg('2a33559d_222b_48f4_aac1_ebc2e19c0e66', 'Nothing within the date limit: the newest posts are older than the limit set in the settings.');
+      case 'no-posts':
+        return msg('c2b1a9d0_eb1c_4a3a_bcdb_095c566b26c8', 'No posts yet: the channels answered, but have nothing to show.');
+      default:
+        return msg('84ca2a5b_c29a_4bc9_bc5e_998eff9c878d', 'Nothing to show yet.');
+    }
+  }
+
   _showError(text: string, refreshAllowed = true): void {
     const host = this.el_table;
     if (!host) return;
@@ -541,11 +570,15 @@ export class MessageTable {
       }
       return;
     }
-    heading.textContent = text;
+    // A list with nothing read says why, whatever the view would have said.
+    const nothingRead = this._messages.length === 0;
+    heading.textContent = nothingRead ? this._nothingReadText() : text;
+    panel.dataset.reason = nothingRead ? emptyReason(this._allChannels.length, [...this._outcomes.values()]) : 'filtered';
     if (this._checkHasMore()) {
       button('tv-more-btn-load', msg('7e15c36d_d732_4ac9_9e3d_238ac5b373a8', 'Load more from server...'), () => void this._loadMoreItems());
-    } else if (refreshAllowed) {
-      button('mt-refresh-btn', msg('f8e7d6c5_b4a3_4921_8b7c_6d5e4f3a2b1c', 'Refresh Page'), () => location.reload());
+    } else if (refreshAllowed && this._allChannels.length > 0) {
+      const retry = this.onRetry;
+      button('mt-refresh-btn', msg('bffc6161_d774_45a0_adc4_16c619445b22', 'Try again'), () => (retry ? retry() : location.reload()));
     }
   }
 

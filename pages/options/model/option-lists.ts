@@ -58,6 +58,7 @@ export class OptionLists {
       option('DD-MM', msg('83f8f630_36a2_4e09_a662_9387547934fb', '13/02 14:05')),
       option('YYYY-MM-DD', msg('7d1f81b5_97d7_420f_8d92_6c9edd0c5852', '2022-02-13 14:05')),
       option('AGE', msg('a33f0e66_344a_475f_bda3_ae2a7d89b354', 'Message Age (2+05:56)')),
+      option('RELATIVE', msg('84d50b35_d34e_43b5_a709_8c1d3818f11e', 'Relative (5 min, 3 h, 2 days)')),
     ];
   }
 

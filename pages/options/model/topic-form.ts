@@ -49,7 +49,7 @@ export interface FormLimits {
 
 export type FormCheck =
   | { ok: true; name: string; rows: ChannelEntry[] }
-  | { ok: false; text: string; title: string; duplicates?: boolean };
+  | { ok: false; text: string; title: string; duplicates?: boolean; badLinks?: boolean };
 
 const words = (list: unknown): string[] => (Array.isArray(list) ? list.map((word) => String(word)) : []);
 const text = (value: unknown): string => (typeof value === 'string' ? value : value === null || value === undefined ? '' : String(value));
@@ -142,6 +142,28 @@ export function uniqueTopicName(name: string, otherNames: readonly string[]): st
   }
 }
 
+// Paths of the preview host that name no channel: invitations, sharing, private-post links.
+const SERVICE_PATHS = new Set(['joinchat', 'share', 'c', 'addstickers', 'addemoji', 'proxy', 'socks', 'login', 'iv', 'boost']);
+const USERNAME = /^[A-Za-z0-9_]+$/;
+
+/**
+ * Why a channel link typed into a row cannot be read, or null when it names a public channel (an
+ * empty link is the incomplete-row check's business).
+ */
+export function channelLinkProblem(url: string): string | null {
+  const text = url.trim();
+  if (text === '') return null;
+  const link = Channel.normalizeLink(text);
+  const username = link ? link.slice(link.lastIndexOf('/') + 1) : null;
+  if (username && (username.startsWith('+') || SERVICE_PATHS.has(username.toLowerCase()))) {
+    return msg('ee7e9b3a_15ae_4b79_827b_6f9f2a42161e', 'An invitation or service link, not a public channel: only public channels can be read.');
+  }
+  if (!username || !USERNAME.test(username)) {
+    return msg('991bc86e_9872_4442_85b1_b5a5792de3dd', 'Not a channel link: write it as https://t.me/name or @name.');
+  }
+  return null;
+}
+
 /** The checks of saving, in order; the first that fails gives its alert. */
 export function checkTopicForm(state: EditorState, limits: FormLimits): FormCheck {
   const name = state.topicName.trim();
@@ -161,6 +183,14 @@ export function checkTopicForm(state: EditorState, limits: FormLimits): FormChec
       ok: false,
       text: msg('4d85823c_e345_436c_a5cd_f7ba23d13e34', 'Some rows are incomplete. Please ensure every channel has both a Display Name and a URL.'),
       title: msg('b7c51b7e_57be_4f6f_864a_7d373bc0d01a', 'Incomplete Data'),
+    };
+  }
+  if (rows.some((row) => channelLinkProblem(row.url) !== null)) {
+    return {
+      ok: false,
+      text: msg('edbaa8ab_03a8_4501_8937_f6040467e7fc', 'Some channel links are not links to a public channel. Please fix the marked rows.'),
+      title: msg('0bc3100c_ee5f_4e39_82a0_d856e2725463', 'Invalid link'),
+      badLinks: true,
     };
   }
   const duplicates = findDuplicates(rows);

@@ -55,7 +55,7 @@ export class AboutTab {
     Html.createT(whyTitle, 'span', 'ab-section-icon', '🎯');
     Html.createT(whyTitle, 'span', '', msg('194e01bd_fe4a_4f8c_8b52_b3ace0b45017', 'Why {AppName} ?', appName));
     Html.createT(why, 'p', 'ab-text', msg('d65bd23c_87c9_47c8_97bb_3f99b2c12293',
-      '{AppName} makes it effortless to follow multiple Telegram channels without the clutter. Whether you are tracking deals, reading news, or monitoring alerts, this app organizes everything into a clean, filterable, and searchable table directly in your browser.',
+      '{AppName} makes it effortless to follow multiple Telegram channels without the clutter. Whether you are tracking deals, reading news, or monitoring alerts, it organizes everything into a clean, filterable, and searchable table in one window.',
       appName));
 
     const contact = Html.create1(body, 'section', 'ab-section');
@@ -70,16 +70,10 @@ export class AboutTab {
   }
 }
 
-/** Whether `url` is a web address (http or https). */
-function isWebAddress(url: string): boolean {
-  try {
-    const { protocol } = new URL(url);
-    return protocol === 'http:' || protocol === 'https:';
-  } catch {
-    return false;
-  }
-}
+/** The address of the built-in help page. */
+export const HELP_PAGE = '/help/help.html';
 
+/** The help tab: the built-in help page, which needs no network. */
 export class GuideTab {
   el_root: HTMLElement;
   el_frame: HTMLIFrameElement | null = null;
@@ -91,25 +85,12 @@ export class GuideTab {
 
   private _render(): void {
     Html.clear(this.el_root);
-    const url = appConfig().guideUrl;
-    const frame = Html.create1(this.el_root, 'iframe', 'guide-frame');
-    frame.src = url;
-    frame.title = msg('f6e5d4c3_b2a1_4310_d9e8_f7a6b5c4d3e2', 'User Guide');
-    frame.setAttribute('scrolling', 'no');
+    // The online guide, when one is configured, is only linked: help needs no network.
+    const guide = appConfig().guideUrl.trim();
+    if (/^https?:\/\//.test(guide)) outsideLink(this.el_root, 'guide-link', msg('0a34138b_48a6_47dd_a900_bf5dd110a1bb', 'Online guide'), guide);
+    const frame = Html.create1(this.el_root, 'iframe', 'help-frame');
+    frame.src = HELP_PAGE;
+    frame.title = msg('61074af7_db00_4b64_93db_fdc365a441e4', 'Help');
     this.el_frame = frame;
-    let origin: string | null = null;
-    try {
-      origin = new URL(url).origin;
-    } catch {
-      origin = null;
-    }
-    // The guide page may ask to open links; only it (its frame and its origin), and only for web addresses.
-    window.addEventListener('message', (event: MessageEvent) => {
-      if (origin === null || event.origin !== origin || event.source !== frame.contentWindow) return;
-      const data = event.data as { type?: unknown; url?: unknown } | null;
-      if (!data || data.type !== 'openUrl' || typeof data.url !== 'string' || data.url === '') return;
-      if (!isWebAddress(data.url)) return;
-      void openUrlInHost(data.url);
-    });
   }
 }

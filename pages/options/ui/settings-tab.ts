@@ -3,9 +3,11 @@
 // the form rows. Controls change the settings in memory only; the save button stores them.
 import './settings-tab.css';
 import { msg } from '../../common/base/locale';
+import { plural } from '../../common/base/plural';
 import { Logger } from '../../common/base/logger';
 import { chooseFile } from '../../common/services/bridge/file-chooser';
 import { backupFolder, openBackupFolder } from '../../common/services/host/backups';
+import type { PlannedRestore } from '../../common/services/backup';
 import type { Settings } from '../../common/services/settings';
 import { Alert } from '../../common/ui/alert';
 import { Html } from '../../common/ui/html';
@@ -339,15 +341,64 @@ export abstract class SettingsTab {
     });
   }
 
-  /** The restore of a backup file's text, as the restore button runs it once a file was chosen. */
+  /**
+   * The restore of a backup file's text, as the restore button runs it once a file was chosen:
+   * the user is told what will be replaced and decides, then told what was restored.
+   */
   async restoreFromText(text: string): Promise<void> {
-    try {
-      const report = await this.settings.restoreData(text);
-      if (report) report.showReport(() => this.onImportSuccess());
-      else this.onImportSuccess();
-    } catch (error) {
+    const failed = (error: unknown): void => {
       Logger.debug('Restore failed:', error);
       Alert.show(msg('88e17208_0000_424a_8742_1e90d79b29fb', 'Error importing file.'), msg('98e17208_1111_424a_8742_1e90d79b29fc', 'System Error'));
+    };
+    let planned: PlannedRestore;
+    try {
+      planned = await this.settings.readBackup(text);
+    } catch (error) {
+      failed(error);
+      return;
     }
+    const { replaced, restored } = planned.preview;
+    const question = [
+      replaced.length > 0
+        ? msg('45037eb4_bcab_46e1_8d14_62c7c78ceb2f', 'Your settings and these topics will be replaced:\n{names}', { names: topicLines(replaced) })
+        : msg('0406478b_5a29_4d37_bec7_75e74e40bb09', 'Your settings will be replaced (you have no topics now).'),
+      restored.length > 0
+        ? msg('c0479b08_ef64_497d_abf6_f1fdc81bbee6', 'The backup brings these topics:\n{names}', { names: topicLines(restored) })
+        : msg('997fd29e_5d57_4c39_a92c_1ded03d32a9d', 'The backup holds no topics.'),
+    ].join('\n\n');
+    const confirmed = await Alert.confirm(
+      question,
+      msg('a60a6653_1063_454e_92f1_f3c9d9a2d2a7', 'Restore this backup?'),
+      msg('2d3c5021_7403_4caa_ac72_3e98305023e2', 'Restore'),
+      true,
+    );
+    if (!confirmed) return;
+    try {
+      await planned.apply();
+    } catch (error) {
+      failed(error);
+      return;
+    }
+    Alert.show(
+      restored.length > 0
+        ? msg('d4f29088_e7fe_46fd_a92f_d1391ae3b9c2', 'Restored the settings and these topics:\n{names}', { names: topicLines(restored) })
+        : msg('574e6def_6941_4658_ac90_ed5e25911dd1', 'Restored the settings; the backup held no topics.'),
+      msg('e373e523_0de2_4239_8821_2bd435f8d01a', 'Backup restored'),
+      () => this.onImportSuccess(),
+    );
   }
+}
+
+/** One line per topic: "• name (n channels)". */
+function topicLines(topics: ReadonlyArray<{ name: string; channels: number }>): string {
+  return topics
+    .map((topic) => {
+      const line = plural(topic.channels, {
+        one: () => msg('4f21b0fe_2518_446a_9e4a_15a566dacfa7', '{topic} (1 channel)', { topic: topic.name }),
+        two: () => msg('215938cc_8162_4df9_9529_f02bfd9b1a6d', '{topic} (2 channels)', { topic: topic.name }),
+        other: () => msg('41b63c4e_2244_4476_a545_0977853687a5', '{topic} ({count} channels)', { topic: topic.name, count: topic.channels }),
+      });
+      return `• ${line}`;
+    })
+    .join('\n');
 }

@@ -14,6 +14,7 @@ import { Html } from '../../common/ui/html';
 import { readOverride } from '../model/choices';
 import { moveItem } from '../model/reorder';
 import {
+  channelLinkProblem,
   checkTopicForm,
   countOverrides,
   editorStateFor,
@@ -112,7 +113,11 @@ export class TopicEditor {
       otherNames: topics.filter((_, i) => i !== editedIndex).map((topic) => topic.name),
     });
     if (!check.ok) {
-      if (check.duplicates) this._renderRows();
+      if (check.badLinks) {
+        // Each row with a bad link opens for editing, with its reason under the field.
+        for (const row of state.channels) if (channelLinkProblem(row.url) !== null) row.isEditing = true;
+      }
+      if (check.duplicates || check.badLinks) this._renderRows();
       Alert.show(check.text, check.title);
       return;
     }
@@ -233,7 +238,7 @@ export class TopicEditor {
     this._channelsBadge = section.badge;
     const help = state.isMegaTopic
       ? '🔒 ' + msg('fd6b03f7_2c8f_42bb_9e24_3739b1812518', 'Channels in a Mega-Topic are managed automatically and cannot be edited.')
-      : msg('e8d17208_6666_424a_8742_1e90d79b29f1', 'Add links to private Telegram channels. Drag the handles (⋮⋮) to reorder.');
+      : msg('e8d17208_6666_424a_8742_1e90d79b29f1', 'Add links to public Telegram channels (https://t.me/name or @name). Drag a saved row by its handle (⋮⋮) to reorder.');
     Html.createT(section.body, 'p', 'st-helper-text', help);
     this.el_rows = Html.create1(section.body, 'ul', 'te-rows');
     this.el_rows.style.maxHeight = ROW_LIST_MAX_HEIGHT;
@@ -291,10 +296,30 @@ export class TopicEditor {
       link.value = row.url;
       link.placeholder = `${previewHost()}/channel_name`;
       link.setAttribute('aria-label', msg('288ec7dd_cc48_4163_bc0c_4a4420979b58', 'Channel link'));
+      const problem = Html.create1(item, 'div', 'te-link-problem');
+      problem.id = `te-link-problem-${index}`;
+      problem.setAttribute('role', 'alert');
+      const showProblem = (): string | null => {
+        const reason = channelLinkProblem(link.value);
+        problem.textContent = reason ?? '';
+        problem.hidden = reason === null;
+        link.setAttribute('aria-invalid', String(reason !== null));
+        if (reason === null) link.removeAttribute('aria-describedby');
+        else link.setAttribute('aria-describedby', problem.id);
+        return reason;
+      };
+      showProblem();
       link.addEventListener('input', () => {
         row.url = link.value;
+        // A reason shown goes as soon as the link is mended; a new one waits for the field to be left.
+        if (!problem.hidden) showProblem();
       });
+      link.addEventListener('change', () => void showProblem());
       this._rowButton(line, '✔️', msg('76995972_15b5_462c_b8ae_5ed54f5e4d98', 'Done'), () => {
+        if (showProblem() !== null) {
+          link.focus();
+          return;
+        }
         row.isEditing = false;
         this._renderRows();
       });

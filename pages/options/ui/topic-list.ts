@@ -17,6 +17,8 @@ export interface TopicListCallbacks {
   onSelectionChanged(): void;
   /** A change of the list was stored and its backup downloaded. */
   onBackedUp?(): void;
+  /** Whether the data server's topics are listed beside these. */
+  hasAutoTopics?(): boolean;
 }
 
 export class TopicList {
@@ -66,10 +68,13 @@ export class TopicList {
     if (topics.length === 0) {
       const empty = Html.create1(this.el_root, 'div', 'tp-empty');
       Html.createT(empty, 'div', 'tp-empty-icon', '📭');
-      Html.createT(empty, 'p', 'tp-empty-text', msg('18d17208_9999_424a_8742_1e90d79b29e4', "You haven't created any custom topics yet. Create one to get started!"));
+      Html.createT(empty, 'p', 'tp-empty-text', this._callbacks.hasAutoTopics?.()
+        ? msg('2a54215f_e42d_4c99_a318_ad4e1a82b01f', 'You have no topics of your own yet. Create one, or copy a topic from the data server above to change it.')
+        : msg('18d17208_9999_424a_8742_1e90d79b29e4', "You haven't created any custom topics yet. Create one to get started!"));
       this._callbacks.onSelectionChanged();
       return;
     }
+    this._callbacks.hasAutoTopics?.();
     const list = Html.create1(this.el_root, 'ul', 'tp-list');
     topics.forEach((topic, index) => this._card(list, topic, index));
     this._callbacks.onSelectionChanged();

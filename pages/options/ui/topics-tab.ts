@@ -9,6 +9,7 @@ import { Settings } from '../../common/services/settings';
 import { Alert } from '../../common/ui/alert';
 import { Html } from '../../common/ui/html';
 import { withoutSelected } from '../model/reorder';
+import { AutoTopicList } from './auto-topic-list';
 import { openExportDialog } from './export-dialog';
 import { SettingsTab, showSaveFailure } from './settings-tab';
 import { TopicEditor } from './topic-editor';
@@ -26,6 +27,7 @@ export interface TopicsTabHooks {
 
 export class TopicsTab extends SettingsTab {
   list: TopicList | null = null;
+  autoList: AutoTopicList | null = null;
   editor: TopicEditor | null = null;
   private readonly _hooks: TopicsTabHooks;
   private _ownButtons: HTMLElement[] = [];
@@ -47,10 +49,22 @@ export class TopicsTab extends SettingsTab {
     // wipes an editor opened meanwhile.
     this.el_listBox = Html.create1(this.el_content, 'div', 'topics-list-box');
     this.el_editorBox = Html.create1(this.el_content, 'div', 'topics-editor-box');
-    this.list = new TopicList(this.settings, this.el_listBox, {
+    const autoBox = Html.create1(this.el_listBox, 'div', 'topics-auto-box');
+    const ownTitle = Html.createT(this.el_listBox, 'h2', 'tp-section-title tp-own-title', msg('5b43c1da_36ca_468a_ab74_00ec433021d3', 'My topics'));
+    const ownBox = Html.create1(this.el_listBox, 'div', 'topics-own-box');
+    this.autoList = new AutoTopicList(this.settings, autoBox, {
+      onCopied: (topic, index) => void this.showEditor(topic, index),
+    });
+    this.list = new TopicList(this.settings, ownBox, {
       onEdit: (topic, index) => this.showEditor(topic, index),
       onSelectionChanged: () => this._updateButtons(),
       onBackedUp: () => void this.announceBackup(),
+      hasAutoTopics: () => {
+        const shown = (this.autoList?.topics.length ?? 0) > 0;
+        // The heading sets the user's own topics apart only when there is something beside them.
+        ownTitle.hidden = !shown;
+        return shown;
+      },
     });
     this.editor = new TopicEditor(this.settings, this.el_editorBox, this, {
       onSaved: () => this.showList(),
@@ -99,7 +113,13 @@ export class TopicsTab extends SettingsTab {
     this._deleteSelectedBtn = this._own(this.addButton('🗑️ ' + msg('98677099_8d2f_4c8a_b7a6_915ff92d5cb4', 'Delete Selected'), 'st-btn st-btn-danger tp-delete-selected', () => void this._deleteSelected()));
     this._deleteAllBtn = this._own(this.addButton('🚨 ' + msg('cc0e4e97_6d47_4a3e_b237_e2c0b4de4db3', 'Delete All Topics'), 'st-btn st-btn-danger tp-delete-all', () => void this._deleteAll()));
     this._updateButtons();
-    return this.list?.render() ?? Promise.resolve();
+    // The user's own topics show at once; the data server's follow when read, and an empty own
+    // list then says where the topics shown come from.
+    const own = this.list?.render() ?? Promise.resolve();
+    const auto = (this.autoList?.render() ?? Promise.resolve())
+      .catch((error: unknown) => Logger.error('The data server topics could not be shown:', error))
+      .then(() => (this.settings.loadLocalTopics().length === 0 ? this.list?.render() : undefined));
+    return Promise.all([own, auto]).then(() => undefined);
   }
 
   /** The editor mode: the editor in the main area, its two buttons alone in the sidebar. */
@@ -165,7 +185,11 @@ export class TopicsTab extends SettingsTab {
   private _import(): void {
     void this.settings.importTopicGroup((report, error) => {
       if (!report) {
-        Alert.show(error?.message || 'Error parsing JSON file.', 'System Error');
+        Logger.debug('Import failed:', error);
+        Alert.show(
+          msg('ba3a7111_7d96_499a_8ece_04390a9dddb9', 'The file could not be imported: it is not a collection file, or it is damaged.'),
+          msg('6029e613_e732_411d_8094_6b02f46052ba', 'System error'),
+        );
         return;
       }
       report.showReport(() => this.render());
@@ -175,7 +199,12 @@ export class TopicsTab extends SettingsTab {
   private async _deleteSelected(): Promise<void> {
     const list = this.list;
     if (!list || list.selection.size === 0) return;
-    const yes = await Alert.confirm(msg('39fbbd46_c525_4dda_82b6_92cedfd2b80c', 'Are you sure you want to delete the selected topics?'), 'Warning', 'Delete', true);
+    const yes = await Alert.confirm(
+      msg('39fbbd46_c525_4dda_82b6_92cedfd2b80c', 'Are you sure you want to delete the selected topics?'),
+      msg('74febe0e_5434_418c_a1e5_29cc42ffabdd', 'Warning'),
+      msg('74dcf20b_6686_44c5_ade2_8848004d7c80', 'Delete'),
+      true,
+    );
     if (yes) await this._storeTopics(withoutSelected(list.topics, list.selection));
   }
 
@@ -183,8 +212,8 @@ export class TopicsTab extends SettingsTab {
     if (this.settings.loadLocalTopics().length === 0) return;
     const yes = await Alert.confirm(
       msg('0ef1301e_b226_4074_859f_2821efc0c6a5', 'Are you sure you want to delete ALL topics? This action cannot be undone.'),
-      'DANGER',
-      'Delete All',
+      msg('23b0f9e9_7992_457c_b06f_9853db4479b6', 'Danger'),
+      msg('e11267fb_c678_4f9c_8057_96e404950697', 'Delete all'),
       true,
     );
     if (yes) await this._storeTopics([]);

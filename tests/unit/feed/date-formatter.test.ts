@@ -47,8 +47,34 @@ describe('DateFormatter', () => {
     expect(formatter.formatAge(date, 'c')).toBe('');
   });
 
+  it.each([
+    ['59 seconds', 59_000, 'now', 'עכשיו'],
+    ['a few seconds in the future', -5_000, 'now', 'עכשיו'],
+    ['one minute', 60_000, '1 min', 'לפני דקה'],
+    ['two minutes', 2 * 60_000, '2 min', "לפני 2 דק'"],
+    ['five minutes', 5 * 60_000, '5 min', "לפני 5 דק'"],
+    ['59 minutes', 59 * 60_000, '59 min', "לפני 59 דק'"],
+    ['one hour', 60 * 60_000, '1 h', 'לפני שעה'],
+    ['two hours and a half', 150 * 60_000, '2 h', 'לפני שעתיים'],
+    ['three hours', 3 * 3_600_000, '3 h', "לפני 3 שע'"],
+    ['23 hours 59 minutes', (24 * 60 - 1) * 60_000, '23 h', "לפני 23 שע'"],
+    ['exactly a day', 24 * 3_600_000, '1 day', 'לפני יום'],
+    ['two days', 2 * 24 * 3_600_000, '2 days', 'לפני יומיים'],
+    ['eleven days', 11 * 24 * 3_600_000, '11 days', 'לפני 11 ימים'],
+  ])('relative age of %s', (_name, ageMs, english, hebrew) => {
+    vi.useFakeTimers({ now });
+    const date = new Date(now.getTime() - ageMs);
+    try {
+      expect(new DateFormatter('RELATIVE').format(date)).toBe(english);
+      useCatalogue('he');
+      expect(new DateFormatter('RELATIVE').format(date)).toBe(hebrew);
+    } finally {
+      useCatalogue('xx');
+    }
+  });
+
   it('gives empty texts and false for a missing or invalid date in every style', () => {
-    for (const style of ['DD-MM', 'YYYY-MM-DD', 'AGE']) {
+    for (const style of ['DD-MM', 'YYYY-MM-DD', 'AGE', 'RELATIVE']) {
       const formatter = new DateFormatter(style);
       for (const date of [null, undefined, new Date('not a date')]) {
         expect(formatter.format(date)).toBe('');

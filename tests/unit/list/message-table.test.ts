@@ -205,7 +205,41 @@ describe('empty states', () => {
       expect(document.querySelector('.sp-spinner.sp-400')).not.toBeNull();
     });
     expect(document.querySelector('.sp-spinner')).toBeNull();
-    expect(panel()).toBe('No items found in this channel matching the search');
+    expect(panel()).toBe('Nothing to show yet.');
+  });
+
+  type Outcome = Parameters<MessageTable['setChannelOutcome']>[1];
+  it.each<[string, string[], Outcome[], string]>([
+    ['a topic without channels', [], [], 'This topic has no channels yet. Add channels to it in the settings.'],
+    ['no channel answered', ['a', 'b'], [{ kind: 'failed', reason: 'Could not connect' }, { kind: 'failed', reason: 'timeout' }],
+      'No channel answered: the preview host cannot be reached. Check the internet connection and try again.'],
+    ['failures beside channels without preview', ['a', 'b'], [{ kind: 'no-preview' }, { kind: 'failed', reason: 'timeout' }],
+      'No channel answered: the preview host cannot be reached. Check the internet connection and try again.'],
+    ['one channel without preview', ['a'], [{ kind: 'no-preview' }], 'This channel has no public preview: it can only be read in Telegram.'],
+    ['channels without preview or unknown', ['a', 'b'], [{ kind: 'no-preview' }, { kind: 'no-channel' }],
+      'None of these channels has a public preview: they can only be read in Telegram.'],
+    ['an unknown username', ['a'], [{ kind: 'no-channel' }], "No such channel: check the channel's link."],
+    ['posts all past the date limit', ['a', 'b'], [{ kind: 'ok', olderThanLimit: true }, { kind: 'failed', reason: 'x' }],
+      'Nothing within the date limit: the newest posts are older than the limit set in the settings.'],
+    ['pages without posts', ['a'], [{ kind: 'ok' }], 'No posts yet: the channels answered, but have nothing to show.'],
+  ])('nothing read: %s says why and offers to try again', async (_case, ids, outcomes, text) => {
+    const h = mount();
+    const retry = vi.fn();
+    h.table.onRetry = retry;
+    h.table.doTopicRefresh(channels(...ids), false, 'l_t');
+    await h.table.spinDoIt('', async () => {
+      ids.forEach((id, at) => h.table.setChannelOutcome(id, outcomes[at]));
+      h.table.setItems([]);
+    });
+    expect(panel()).toBe(text);
+    const button = document.querySelector<HTMLButtonElement>('.mt-no-items .mt-refresh-btn');
+    if (ids.length === 0) {
+      expect(button).toBeNull();
+      return;
+    }
+    expect(button?.textContent).toBe('Try again');
+    button?.click();
+    expect(retry).toHaveBeenCalledTimes(1);
   });
 });
 

@@ -7,6 +7,7 @@ import { choicesFor, overrideChoicesFor, readOverride } from '../../../pages/opt
 import { moveItem, moveWithSelection, removeWithSelection, withoutSelected } from '../../../pages/options/model/reorder';
 import {
   appendHandedOver,
+  channelLinkProblem,
   checkTopicForm,
   countOverrides,
   editorStateFor,
@@ -139,6 +140,9 @@ describe('topic editor checks', () => {
     ['one channel written two ways', state('T', rows(['A', '@news'], ['B', 't.me/news'])), limits(), 'Duplicate Entry', 'duplicate URLs in this topic'],
     ['names differing in letter case and blanks', state('T', rows(['News', '@a'], [' news ', '@b'])), limits(), 'Duplicate Entry', 'duplicate Display Names'],
     ['both kinds', state('T', rows(['N', '@a'], ['n', '@a'])), limits(), 'Duplicate Entry', 'duplicate URLs or Names'],
+    ['a link naming no channel', state('T', rows(['A', '@a'], ['B', 'plain text'])), limits(), 'Invalid link', 'not links to a public channel'],
+    ['an invitation link', state('T', rows(['A', 'https://t.me/+AbCdEf12'])), limits(), 'Invalid link', 'not links to a public channel'],
+    ['a link to another site', state('T', rows(['A', 'https://example.com/news'])), limits(), 'Invalid link', 'not links to a public channel'],
     ['11 new rows with 990 elsewhere', state('T', many(11)), limits({ busyLocalCount: 990 }), 'Limit Reached',
       'You cannot add more than 10 channels to this topic. You are limited to 1000 custom channels in total, and you already have 990 in other topics.'],
   ])('refuses %s', (_case, form, given, title, text) => {
@@ -154,7 +158,6 @@ describe('topic editor checks', () => {
     ['blank rows dropped', state('T', rows(['A', '@a'], ['  ', ' '], ['B', '@b'])), limits(), 'T', 2],
     ['20 rows', state('T', many(20)), limits(), 'T', 20],
     ['editing a topic of 15 counts the other topics only', state('T', many(15)), limits({ busyLocalCount: 990, editedCount: 15 }), 'T', 15],
-    ['a link naming no channel passes the checks', state('T', rows(['A', 'plain text'])), limits(), 'T', 1],
     ['a mega topic keeps no rows', state('M', many(30), { isMegaTopic: true }), limits({ busyLocalCount: 1000 }), 'M', 0],
     ['a taken name in another letter case', state(' news '), limits({ otherNames: ['News'] }), 'news [1]', 1],
   ])('accepts %s', (_case, form, given, name, kept) => {
@@ -163,6 +166,22 @@ describe('topic editor checks', () => {
     if (!check.ok) return;
     expect(check.name).toBe(name);
     expect(check.rows).toHaveLength(kept);
+  });
+
+  it.each([
+    ['@news', null],
+    ['https://t.me/s/Some_Channel', null],
+    ['t.me/news/123', null],
+    ['  ', null],
+    ['plain text', 'Not a channel link: write it as https://t.me/name or @name.'],
+    ['@two words', 'Not a channel link: write it as https://t.me/name or @name.'],
+    ['https://example.com/news', 'Not a channel link: write it as https://t.me/name or @name.'],
+    ['https://t.me/+AbCdEf12', 'An invitation or service link, not a public channel: only public channels can be read.'],
+    ['https://t.me/joinchat/AAAAAE', 'An invitation or service link, not a public channel: only public channels can be read.'],
+    ['t.me/c/1234/5', 'An invitation or service link, not a public channel: only public channels can be read.'],
+  ])('the channel link %j: %s', (link, reason) => {
+    useCatalogue('xx');
+    expect(channelLinkProblem(link)).toBe(reason);
   });
 
   it('numbers a taken name until it is free, ignoring letter case', () => {

@@ -391,7 +391,7 @@ describe('topic editor', () => {
     await vi.waitFor(() => expect($$('.tp-card', root)).toHaveLength(2));
   });
 
-  it('opens a row link as its channel, and text naming none with https:// in front', async () => {
+  it('opens a row link as its channel; "Done" keeps a row whose link names no channel open, with the reason', async () => {
     const opened = vi.spyOn(window, 'open').mockImplementation(() => null);
     await editor(await Topic.fromJson({ name: 'T', channels: [] }));
     for (const url of ['@news', 'example.org/x']) {
@@ -400,7 +400,10 @@ describe('topic editor', () => {
       type($$('.te-row-name', root).at(-1) as HTMLInputElement, url);
       ($$('.te-row-btn', root).find((button) => button.textContent === '✔️') as HTMLElement).click();
     }
+    expect($$('.te-row-url', root).map((input) => (input as HTMLInputElement).value)).toEqual(['example.org/x']);
+    expect($$('.te-link-problem', root).map((problem) => problem.textContent)).toEqual(['Not a channel link: write it as https://t.me/name or @name.']);
+    expect($('.te-row-url', root).getAttribute('aria-invalid')).toBe('true');
     for (const link of $$('a.te-row-link', root)) link.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true }));
-    expect(opened.mock.calls.map((call) => call[0])).toEqual(['https://t.me/s/news', 'https://example.org/x']);
+    expect(opened.mock.calls.map((call) => call[0])).toEqual(['https://t.me/s/news']);
   });
 });

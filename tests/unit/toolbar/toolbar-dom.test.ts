@@ -148,7 +148,7 @@ describe('show/hide-channels', () => {
     const toolbar = makeToolbar([], TableMode.Grid, SideMode.Hide);
     const side = $('.tb-side');
     expect(calls).toEqual([['onSideMode', SideMode.Hide]]);
-    expect(side.textContent).toBe('👁️ show channels');
+    expect(side.textContent).toBe('👁️ Show channels');
     expect(side.getAttribute('aria-expanded')).toBe('false');
     side.click();
     expect(side.textContent).toBe('👁️ hide channels');

@@ -2,6 +2,7 @@
 // filtered by language, each imported into the local topics through the import merge (with its
 // conflict dialog and report).
 import { msg } from '../../../common/base/locale';
+import { plural } from '../../../common/base/plural';
 import { Logger } from '../../../common/base/logger';
 import type { TopicGroup } from '../../../common/model/topic-group';
 import type { Settings } from '../../../common/services/settings';
@@ -180,9 +181,21 @@ export class CollectionsBrowser {
 
     const counts = collectionCounts(collection.topics);
     const stats = Html.create1(card, 'div', 'tk-stats');
-    this._addStatBadge(stats, '📁', msg('8df62ad9_97ec_4530_ad1c_a6e8400d8742', '{count} Topics', { count: counts.topics }), counts.topics > 0);
-    this._addStatBadge(stats, '⚡', msg('fbe15d40_3cdb_4d73_a4b7_18f4a79585c2', '{count} Mega-Topics', { count: counts.megaTopics }), counts.megaTopics > 0);
-    this._addStatBadge(stats, '📺', msg('7414ec10_cfa9_48a3_b6aa_138c90f7a248', '{count} Channels', { count: counts.channels }), counts.channels > 0);
+    this._addStatBadge(stats, '📁', plural(counts.topics, {
+      one: () => msg('f705aa96_567c_4df4_8ab4_9b44e2158565', '1 topic'),
+      two: () => msg('f07dc0cb_4f73_4c55_a290_6587d7ab251a', '2 topics'),
+      other: () => msg('8df62ad9_97ec_4530_ad1c_a6e8400d8742', '{count} topics', { count: counts.topics }),
+    }), counts.topics > 0);
+    this._addStatBadge(stats, '⚡', plural(counts.megaTopics, {
+      one: () => msg('59797a92_f09a_478e_aa27_d42ef66712ec', '1 mega topic'),
+      two: () => msg('2ea320dc_aeba_426f_8c72_2a3889223e18', '2 mega topics'),
+      other: () => msg('fbe15d40_3cdb_4d73_a4b7_18f4a79585c2', '{count} mega topics', { count: counts.megaTopics }),
+    }), counts.megaTopics > 0);
+    this._addStatBadge(stats, '📺', plural(counts.channels, {
+      one: () => msg('f4618f0c_bba5_4bdf_88bf_d02ea9a568b5', '1 channel'),
+      two: () => msg('df3e2b64_9ff3_4838_ad81_6305ae5345ce', '2 channels'),
+      other: () => msg('7414ec10_cfa9_48a3_b6aa_138c90f7a248', '{count} channels', { count: counts.channels }),
+    }), counts.channels > 0);
 
     const importBtn = Html.create1(card, 'button', 'tk-import');
     importBtn.type = 'button';

@@ -1,4 +1,5 @@
-// The title of what the list shows, its message count and the date range of the shown posts.
+// The title of what the list shows, its message count and the date range of the shown posts, and
+// the refresh button with the time the list was last read.
 import { msg } from '../../../common/base/locale';
 import { Html } from '../../../common/ui/html';
 import { DateFormatter } from '../../model/date-formatter';
@@ -17,7 +18,12 @@ export class Header {
   private el_title: HTMLElement | null = null;
   private el_count: HTMLElement | null = null;
   private el_range: HTMLElement | null = null;
+  private el_refresh: HTMLButtonElement | null = null;
   private el_updated: HTMLElement | null = null;
+  private el_offline: HTMLElement | null = null;
+  private _updatedAt: Date | null = null;
+  /** Reads the list again now; the button is busy until the returned promise settles. */
+  onRefresh: (() => Promise<void>) | null = null;
 
   get root(): HTMLElement | null {
     return this.el_root;
@@ -38,16 +44,64 @@ export class Header {
     const subtitle = Html.create1(root, 'div', 'hd-subtitle');
     this.el_count = Html.create1(subtitle, 'span', 'hd-count');
     this.el_range = Html.createT(subtitle, 'span', 'hd-range', '-');
-    this.el_updated = Html.create1(subtitle, 'span', 'hd-updated');
+    const refresh = Html.create1(subtitle, 'span', 'hd-refresh');
+    const button = Html.createT(refresh, 'button', 'hd-refresh-btn', '');
+    button.type = 'button';
+    button.title = msg('44c52d13_28ed_45fb_9d3b_5063b9569976', 'Refresh the list now');
+    button.addEventListener('click', () => void this.refresh());
+    this.el_refresh = button;
+    this.el_updated = Html.create1(refresh, 'span', 'hd-updated');
+    this.el_offline = Html.create1(subtitle, 'span', 'hd-offline');
+    this.setBusy(false);
+    this._showUpdated();
+  }
+
+  /** Runs the refresh handler with the button busy; a second press while it runs does nothing. */
+  async refresh(): Promise<void> {
+    const handler = this.onRefresh;
+    if (!handler || this.el_refresh?.disabled) return;
+    this.setBusy(true);
+    try {
+      await handler();
+    } finally {
+      this.setBusy(false);
+    }
+  }
+
+  /** Shows the refresh button working (a load or a refresh runs) or ready. */
+  setBusy(busy: boolean): void {
+    const button = this.el_refresh;
+    if (!button) return;
+    button.disabled = busy;
+    button.classList.toggle('hd-busy', busy);
+    button.setAttribute('aria-busy', String(busy));
+    button.textContent = busy ? `⟳ ${msg('f7c71f19_367b_46b1_a0b8_316ac390dfb7', 'Refreshing…')}` : `⟳ ${msg('9847e9b9_dfd2_4fd8_9cc6_300a3090fd74', 'Refresh')}`;
+  }
+
+  /** The list was read at `when` (null: not yet). */
+  setUpdated(when: Date | null): void {
+    this._updatedAt = when;
+    this._showUpdated();
+  }
+
+  private _showUpdated(): void {
+    const label = this.el_updated;
+    if (!label) return;
+    const when = this._updatedAt;
+    if (!isDate(when)) {
+      label.textContent = msg('2cdda534_e99e_40d7_95b9_fd18ed6da490', 'Not updated yet');
+      return;
+    }
+    label.textContent = msg('1f6a63b8_f2a2_4561_8fb0_87f4786d6c9d', 'Updated {time}', { time: this._shortDate(when) });
   }
 
   /** When the list was last read from the network while it cannot be now ("updated 3 hours ago"), the reason on hover; null hides it. */
-  setUpdated(text: string | null, reason = ''): void {
-    const updated = this.el_updated;
-    if (!updated) return;
-    updated.textContent = text ?? '';
-    if (text !== null && reason !== '') updated.title = reason;
-    else updated.removeAttribute('title');
+  setOffline(text: string | null, reason = ''): void {
+    const offline = this.el_offline;
+    if (!offline) return;
+    offline.textContent = text ?? '';
+    if (text !== null && reason !== '') offline.title = reason;
+    else offline.removeAttribute('title');
   }
 
   update(title: string, countText: string, newest: Date | null, oldest: Date | null, image?: string | null): void {
@@ -78,6 +132,11 @@ export class Header {
       newest: this._dates.formatAge(newest, 'b'),
       oldest: this._dates.formatAge(oldest, 'b'),
     });
+  }
+
+  /** Today's dates as "14:05", any other as "2024-05-01 14:05". */
+  private _shortDate(date: Date): string {
+    return this._dates.isToday(date) ? this._dates.formatTime(date) : this._dates.format(date);
   }
 
   private _updateAvatar(image: string | null | undefined): void {

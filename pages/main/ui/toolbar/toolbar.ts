@@ -71,8 +71,8 @@ export class Toolbar {
     Html.createT(search, 'span', 'tb-search-icon', '🔍').setAttribute('aria-hidden', 'true');
     const input = Html.create1(search, 'input', 'tb-search-input');
     input.type = 'search';
-    input.placeholder = msg('ed88515d_bf11_4e55_8923_526fdd90960e', 'search...');
-    input.setAttribute('aria-label', msg('3de87aed_830f_4abc_ba9f_11eea0400ca4', 'search...'));
+    input.placeholder = msg('ed88515d_bf11_4e55_8923_526fdd90960e', 'Search…');
+    input.setAttribute('aria-label', msg('3de87aed_830f_4abc_ba9f_11eea0400ca4', 'Search…'));
     input.addEventListener('input', () => this._searchChanged());
     this.el_search = input;
 
@@ -210,7 +210,7 @@ export class Toolbar {
       button.textContent = msg('12063d01_7570_46d6_bcfe_e83a810f74c3', '👁️ hide channels');
       button.setAttribute('aria-expanded', 'true');
     } else if (this._sideMode === SideMode.Hide) {
-      button.textContent = msg('54c8e6e1_6450_4f01_b8d5_fa4518d6a369', '👁️ show channels');
+      button.textContent = msg('54c8e6e1_6450_4f01_b8d5_fa4518d6a369', '👁️ Show channels');
       button.setAttribute('aria-expanded', 'false');
     }
     button.style.display = this._sideMode === SideMode.None ? 'none' : '';
