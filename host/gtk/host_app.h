@@ -69,6 +69,8 @@ public:
     void receiveHandOver(const HandOver& handOver);
     // The links handed over before the main window listened; from now on they come as events.
     std::vector<std::string> takeHandedLinks();
+    // Sends a channel link to the main window's page, or keeps it until that page listens.
+    void passLink(const std::string& link);
 
 private:
     WebKitWebView* newView(const std::string& label, bool automated);
@@ -76,7 +78,6 @@ private:
                          int height);
     void forgetWindow(GtkWidget* window);
     WebWindow& openMainWindow();
-    void passLink(const std::string& link);
     // The main window's size, position and maximised state, kept in the data folder.
     void restoreMainWindow(GtkWindow* window);
     void trackMainWindow(GtkWindow* window);
@@ -85,7 +86,8 @@ private:
     std::string bootstrapScript(const std::string& label) const;
     std::string automationLabel();
 
-    static GtkWidget* onMainViewCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    // Every way a page leads its view or the system somewhere goes through decidePageRequest.
+    static void attachNavigationPolicy(WebKitWebView* view);
     static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession*, gpointer);
     static WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer);
 
