@@ -230,6 +230,33 @@ describe('application host', () => {
     expect(r.scriptOpen).toBeNull();
   });
 
+  it('loads no picture, style picture, sound or frame from an origin outside its policy', async () => {
+    // The same server under another name is another origin.
+    const canary = `http://localhost:${new URL(app.server.url).port}/status/200`;
+    await app.execute(`
+      const box = document.createElement('div');
+      box.id = 'canaries';
+      box.innerHTML = arguments[0];
+      document.body.append(box);`, [
+      `<img src="${canary}?canary=img">`,
+      `<img srcset="${canary}?canary=srcset 2x">`,
+      `<picture><source srcset="${canary}?canary=picture"><img alt=""></picture>`,
+      `<div style="width:10px;height:10px;background-image:url('${canary}?canary=background')"></div>`,
+      `<div style="width:10px;height:10px;border:5px solid;border-image:url('${canary}?canary=border') 30"></div>`,
+      `<ul style="list-style-image:url('${canary}?canary=list')"><li>x</li></ul>`,
+      `<audio src="${canary}?canary=audio" preload="auto"></audio>`,
+      `<video poster="${canary}?canary=poster"></video>`,
+      `<object data="${canary}?canary=object"></object>`,
+      `<iframe src="http://localhost:${new URL(app.server.url).port}/status/200?canary=frame"></iframe>`,
+    ].join(''));
+    // A picture from the preview origin still arrives: the policy lets the posts' pictures through.
+    await app.execute(`const img = new Image(); img.src = arguments[0] + '/status/200?allowed=img'; document.body.append(img);`, app.server.url);
+    await expect.poll(() => app.server.requests.some((r) => r.search.includes('allowed=img')), { timeout: 5000 }).toBe(true);
+    await new Promise((r) => setTimeout(r, 500));
+    expect(app.server.requests.filter((r) => r.search.includes('canary')).map((r) => r.search)).toEqual([]);
+    await app.execute(`document.getElementById('canaries').remove()`);
+  });
+
   it('keeps local storage across a restart', async () => {
     await app.execute(`localStorage.setItem('survivor', 'still here')`);
     await app.restart();
