@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -62,21 +63,22 @@ std::string greeting(std::string_view name) {
     return "Hello, " + std::string(name) + "! You've been greeted from Vantrell.";
 }
 
-void registerCoreCommands(CommandRegistry& registry) {
+void registerCoreCommands(CommandRegistry& registry, OriginSet fetchable) {
     registry.add("greet", [](const Json& args, CommandContext&, Reply reply) {
         auto name = requireString(args, "greet", "name");
         if (!name) return reply(name.error());
         reply(Json(greeting(name.value())));
     });
 
-    registry.add("fetch_url", [](const Json& args, CommandContext& context, Reply reply) {
+    auto origins = std::make_shared<const OriginSet>(std::move(fetchable));
+    registry.add("fetch_url", [origins](const Json& args, CommandContext& context, Reply reply) {
         auto url = requireString(args, "fetch_url", "url");
         if (!url) return reply(url.error());
         auto timeout = optionalUnsigned(args, "fetch_url", "timeoutMs");
         if (!timeout) return reply(timeout.error());
         MainLoop* loop = &context.mainLoop;
-        std::thread([loop, url = url.value(), limit = timeout.value(), reply = std::move(reply)]() mutable {
-            Result<std::string> body = fetchText(url, limit);
+        std::thread([loop, origins, url = url.value(), limit = timeout.value(), reply = std::move(reply)]() mutable {
+            Result<std::string> body = fetchText(url, limit, origins.get());
             loop->post([body = std::move(body), reply = std::move(reply)]() mutable {
                 if (body)
                     reply(Json(std::move(body.value())));

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "origins.h"
 #include "result.h"
 
 namespace vantrell {
@@ -58,7 +59,8 @@ Result<std::optional<uint64_t>> optionalUnsigned(const Json& args, std::string_v
 // The text of the greet command.
 std::string greeting(std::string_view name);
 
-// Registers fetch_url and greet. fetch_url runs each call on its own worker thread.
-void registerCoreCommands(CommandRegistry& registry);
+// Registers fetch_url and greet. fetch_url reads only from the origins of `fetchable` (redirects
+// included) and runs each call on its own worker thread.
+void registerCoreCommands(CommandRegistry& registry, OriginSet fetchable);
 
 }  // namespace vantrell

@@ -1,14 +1,18 @@
 #include "config.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
 #include <optional>
-#include <sstream>
 
 #include "build_config_json.h"  // generated: kBuildConfigJson
+#include "origins.h"
 #include "signature.h"
 
 namespace vantrell {
@@ -76,10 +80,32 @@ bool isPort(std::string_view text) {
     return port >= 1 && port <= 65535;
 }
 
+// An address the pages read from or show: https, or http to this machine only.
+constexpr const char* kSecureOnly = "must be https (http only for a loopback host such as 127.0.0.1)";
+
+bool isSecureOrigin(const std::string& text) {
+    return isHttpOrigin(text) && isSecureWebUrl(text);
+}
+
 // The checks on values that the rest of the application relies on.
 std::optional<Error> valueProblem(const AppConfig& config) {
     if (!isHttpOrigin(config.previewOrigin))
         return badValue("previewOrigin", "must be an http or https origin (scheme://host[:port])");
+    if (!isSecureWebUrl(config.previewOrigin)) return badValue("previewOrigin", kSecureOnly);
+    if (config.dataServer != kBuiltInDataServer &&
+        (!isSecureWebUrl(config.dataServer) || config.dataServer.find_first_of("?#") != std::string::npos))
+        return badValue("dataServer", std::string(kSecureOnly) + ", without query or fragment, or " +
+                                          kBuiltInDataServer + " for the built-in files");
+    if (!isSecureWebUrl(config.guideUrl)) return badValue("guideUrl", kSecureOnly);
+    if (!isSecureOrigin(config.facebookOrigin))
+        return badValue("facebookOrigin", std::string("must be an origin (scheme://host[:port]) and ") + kSecureOnly);
+    if (!isSecureOrigin(config.twitterOrigin))
+        return badValue("twitterOrigin", std::string("must be an origin (scheme://host[:port]) and ") + kSecureOnly);
+    if (config.staticHost.empty() || !std::all_of(config.staticHost.begin(), config.staticHost.end(), isHostCharacter))
+        return badValue("staticHost", "must be a host name (letters, digits, dots and hyphens)");
+    for (size_t i = 0; i < config.passphrases.size(); ++i)
+        if (config.passphrases[i].empty())
+            return badValue("passphrases", "entry " + std::to_string(i + 1) + " is empty");
     if (!isFourAscii(config.ivPrefix)) return badValue("ivPrefix", "must be four ASCII characters");
     if (!isFourAscii(config.ivSuffix)) return badValue("ivSuffix", "must be four ASCII characters");
     for (size_t i = 0; i < config.updatePublicKeys.size(); ++i)
@@ -204,14 +230,47 @@ const AppConfig& buildConfig() {
     return config;
 }
 
+namespace {
+
+// The whole of a regular file of at most kMaxConfigFileBytes. Opened without blocking, so a FIFO
+// or a device named by mistake is refused at once instead of read for ever.
+Result<std::string> readConfigFile(const char* path) {
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return Error{std::string("config: cannot read ") + path + ": " + std::strerror(errno)};
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        return Error{std::string("config: ") + path + " is not a regular file"};
+    }
+    std::string text;
+    char block[65536];
+    for (;;) {
+        ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            close(fd);
+            return Error{std::string("config: cannot read ") + path + ": " + std::strerror(error)};
+        }
+        if (n == 0) break;
+        text.append(block, static_cast<size_t>(n));
+        if (text.size() > kMaxConfigFileBytes) {
+            close(fd);
+            return Error{std::string("config: ") + path + " is larger than 1 MiB"};
+        }
+    }
+    close(fd);
+    return text;
+}
+
+}  // namespace
+
 Result<AppConfig> loadEffectiveConfig() {
     const char* path = std::getenv("VANTRELL_CONFIG");
     if (!path || !*path) return buildConfig();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{std::string("config: cannot read ") + path};
-    std::stringstream text;
-    text << in.rdbuf();
-    json overrides = json::parse(text.str(), nullptr, false);
+    auto text = readConfigFile(path);
+    if (!text) return text.error();
+    json overrides = json::parse(text.value(), nullptr, false);
     if (overrides.is_discarded()) return Error{std::string("config: ") + path + " is not valid JSON"};
     auto applied = applyOverrides(buildConfig(), overrides);
     if (!applied) return Error{"config: " + std::string(path) + ": " + applied.error().message.substr(8)};

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,13 +43,19 @@ Result<AppConfig> parseConfig(const nlohmann::json& doc);
 // the key.
 Result<AppConfig> applyOverrides(AppConfig base, const nlohmann::json& overrides);
 
+// The data server's value for the files built into the application.
+inline constexpr const char* kBuiltInDataServer = "app://localhost";
+// The largest override file read.
+inline constexpr size_t kMaxConfigFileBytes = 1024 * 1024;
+
 // True for "http" or "https", "://", a host and an optional port, and nothing else.
 bool isHttpOrigin(std::string_view text);
 
 // The configuration compiled into this executable.
 const AppConfig& buildConfig();
 
-// buildConfig() plus the file named by VANTRELL_CONFIG, if that variable is set; errors name the file.
+// buildConfig() plus the file named by VANTRELL_CONFIG, if that variable is set; errors name the
+// file. Only a regular file of at most kMaxConfigFileBytes is read.
 Result<AppConfig> loadEffectiveConfig();
 
 }  // namespace vantrell

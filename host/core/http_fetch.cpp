@@ -32,6 +32,8 @@ struct Exchange {
     std::vector<std::string> visited;
     int status = 0;
     bool loop = false;  // a redirect led back to an address already visited
+    const OriginSet* allowed = nullptr;
+    bool foreign = false;  // a redirect led to an origin outside `allowed`
 };
 
 // The address `url` names, without its fragment (which never reaches the server).
@@ -64,13 +66,22 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
     return size * count;
 }
 
-// A redirect's target; false (stop the transfer) when it leads back to an address already visited.
+// A redirect's target; false (stop the transfer) when it leads back to an address already visited
+// or away from the allowed origins.
 bool followRedirect(Exchange& exchange, std::string_view location) {
     if (!exchange.current || location.empty()) return true;
     // Setting a relative reference on the current address resolves it, as libcurl will.
-    if (curl_url_set(exchange.current.get(), CURLUPART_URL, std::string(location).c_str(), 0) != CURLUE_OK)
-        return true;  // libcurl reports what it cannot follow
+    if (curl_url_set(exchange.current.get(), CURLUPART_URL, std::string(location).c_str(), 0) != CURLUE_OK) {
+        // libcurl reports what it cannot follow; with an allowed set, nothing unchecked is followed.
+        if (!exchange.allowed) return true;
+        exchange.foreign = true;
+        return false;
+    }
     std::string next = addressOf(exchange.current.get());
+    if (exchange.allowed && !exchange.allowed->contains(next)) {
+        exchange.foreign = true;
+        return false;
+    }
     for (const auto& seen : exchange.visited)
         if (seen == next) {
             exchange.loop = true;
@@ -148,7 +159,7 @@ void initHttp() {
     curl_share_setopt(share.handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
 }
 
-Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> timeoutMs) {
+Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> timeoutMs, const OriginSet* allowed) {
     // Parse first: a URL that does not parse has no "for url" part, like any builder failure.
     std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
@@ -158,6 +169,7 @@ Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> ti
     std::string schemeText = scheme ? scheme : "";
     curl_free(scheme);
     if (schemeText != "http" && schemeText != "https") return failure("builder error", url);
+    if (allowed && !allowed->contains(addressOf(parsed.get()))) return failure("origin not allowed", url);
 
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl) return failure("builder error", url);
@@ -167,6 +179,7 @@ Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> ti
     long curlLimit = limit == 0 ? 1 : (limit > static_cast<uint64_t>(LONG_MAX) ? LONG_MAX : static_cast<long>(limit));
 
     Exchange exchange;
+    exchange.allowed = allowed;
     exchange.current.reset(curl_url_dup(parsed.get()));
     exchange.visited.push_back(addressOf(parsed.get()));
     CURL* h = curl.get();
@@ -190,6 +203,7 @@ Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> ti
 
     CURLcode code = curl_easy_perform(h);
     if (exchange.loop) return failure("error sending request", url);
+    if (exchange.foreign) return failure("redirect to another origin refused", url);
     if (exchange.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
         return failure("error reading a response body larger than " + std::to_string(kMaxFetchBodyBytes >> 20) + " MiB",
                        url);

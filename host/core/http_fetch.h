@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "origins.h"
 #include "result.h"
 
 namespace vantrell {
@@ -26,6 +27,9 @@ void initHttp();
 // Bodies sent gzip-, brotli-, deflate- or zstd-encoded are decoded; a body larger than
 // kMaxFetchBodyBytes fails the call, and so does a redirect back to an address already visited
 // (at once, as a request error). Errors read "<kind> for url (<url>)".
-Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> timeoutMs);
+// With `allowed`, a URL on another origin is refused before any request, and so is a redirect to
+// another origin before it is followed.
+Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> timeoutMs,
+                              const OriginSet* allowed = nullptr);
 
 }  // namespace vantrell

@@ -262,6 +262,7 @@ InstallerPlatform linuxInstallerPlatform(std::vector<std::string> publicKeys) {
     InstallerPlatform platform;
     platform.rules = linuxInstallerRules();
     platform.folder = temporaryFolder();
+    if (publicKeys.empty()) platform.unavailable = Error{"signature: no update signing key is configured"};
     platform.verify = [keys = std::move(publicKeys)](const std::string& path, const std::string& url) -> Result<bool> {
         if (keys.empty()) return Error{"signature: no update signing key is configured"};
         const std::string signatureUrl = url + ".sig";
@@ -307,6 +308,7 @@ void registerInstallCommand(CommandRegistry& registry, std::shared_ptr<const Ins
     registry.add("download_and_install", [platform](const Json& args, CommandContext& context, Reply reply) {
         auto url = requireString(args, "download_and_install", "url");
         if (!url) return reply(url.error());
+        if (platform->unavailable) return reply(*platform->unavailable);
         MainLoop* loop = &context.mainLoop;
         EventSender send = context.sendEvent;
         std::thread([platform, loop, send, url = url.value(), reply = std::move(reply)]() mutable {

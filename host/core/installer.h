@@ -60,6 +60,9 @@ InstallerRules linuxInstallerRules();
 struct InstallerPlatform {
     InstallerRules rules;
     std::string folder;  // where installers are saved
+    // When set, the platform cannot verify any installer: every call is refused with it at once,
+    // before anything is downloaded.
+    std::optional<Error> unavailable;
     // Checks the saved installer downloaded from `url` before it may start. Worker thread.
     std::function<Result<bool>(const std::string& path, const std::string& url)> verify;
     // Starts a program without waiting for it. Main thread.
@@ -69,7 +72,8 @@ struct InstallerPlatform {
 };
 
 // Linux: a detached Ed25519 signature at the installer's URL + ".sig" must verify against one of
-// `publicKeys`; programs start in a session of their own; the process ends with _exit(0).
+// `publicKeys` (without any key, nothing can be verified and the platform is unavailable); programs start in a session
+// of their own; the process ends with _exit(0).
 InstallerPlatform linuxInstallerPlatform(std::vector<std::string> publicKeys);
 
 // Streams the body of a GET of `url` into a new file at `path` (a file already there is removed

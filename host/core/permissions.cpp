@@ -8,8 +8,8 @@
 namespace vantrell {
 namespace {
 
-// The one permission set, applied to every window ("*").
-constexpr std::array<std::string_view, 51> kPermitted{
+// The one permission set, applied to every window: exactly what the pages call.
+constexpr std::array<std::string_view, 26> kPermitted{
     // host commands
     "fetch_url",
     "download_and_install",
@@ -21,8 +21,9 @@ constexpr std::array<std::string_view, 51> kPermitted{
     // the backup folder in the download folder: where it is, and opening it (nothing else)
     "backups:folder",
     "backups:open-folder",
-    // channel links handed over by later starts (the main window only)
+    // channel links between the windows and from later starts
     "take_handed_links",
+    "open_channel_in_main",
     // the pages' key-value storage
     "storage:get",
     "storage:set",
@@ -37,44 +38,34 @@ constexpr std::array<std::string_view, 51> kPermitted{
     "archive:prune",
     "archive:clear",
     "archive:notices",
-    // application identity
-    "app:name",
-    "app:version",
-    "app:identifier",
-    // events between host and pages
-    "event:emit",
-    "event:emit-to",
-    "event:listen",
-    "event:unlisten",
-    // read-only shell queries
-    "image:default",
-    "menu:default",
-    "path:default",
-    "resources:default",
-    "tray:default",
-    "window:label",
-    "window:title",
-    "window:inner-size",
-    "window:outer-size",
-    "window:inner-position",
-    "window:outer-position",
-    "window:is-focused",
-    "window:theme",
-    "webview:label",
-    "webview:size",
-    "webview:position",
-    // window operations the page bridge relies on
+    // the two windows of the application
     "window:get-by-label",
     "window:create",
     "window:set-focus",
-    "webview:create-webview-window",
-    "webview:set-focus",
-    // opener, with URLs limited by isOpenableUrl
+    // the system's opener, for the schemes of isOpenableUrl
     "opener:open-url",
-    "opener:reveal-item-in-dir",
 };
 
 constexpr std::array<std::string_view, 4> kOpenableSchemes{"http", "https", "mailto", "tel"};
+
+// What a frame may show besides the application's pages: web pages, empty and inline documents,
+// and the data and object addresses of the pages' own downloads.
+constexpr std::array<std::string_view, 5> kFrameSchemes{"http", "https", "about", "data", "blob"};
+
+std::string schemeOf(std::string_view url) {
+    auto colon = url.find(':');
+    if (colon == std::string_view::npos) return {};
+    std::string scheme;
+    for (char c : url.substr(0, colon))
+        scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    return scheme;
+}
+
+bool isApplicationPage(std::string_view url) {
+    constexpr std::string_view kOrigin = "app://localhost";
+    return url == kOrigin || (url.rfind(kOrigin, 0) == 0 &&
+                              (url[kOrigin.size()] == '/' || url[kOrigin.size()] == '#' || url[kOrigin.size()] == '?'));
+}
 
 }  // namespace
 
@@ -83,6 +74,10 @@ bool isPermitted(std::string_view operation) {
 }
 
 bool isOpenableUrl(std::string_view url) {
+    // Blanks and control characters have no place in an address handed to the system; a leading
+    // blank in particular would hide the scheme from a reader that trims.
+    if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7f; }))
+        return false;
     auto colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0) return false;
     std::string scheme;
@@ -90,7 +85,34 @@ bool isOpenableUrl(std::string_view url) {
         if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return false;
         scheme.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
     }
-    return std::find(kOpenableSchemes.begin(), kOpenableSchemes.end(), scheme) != kOpenableSchemes.end();
+    if (std::find(kOpenableSchemes.begin(), kOpenableSchemes.end(), scheme) == kOpenableSchemes.end()) return false;
+    // A web address names a host.
+    if (scheme == "http" || scheme == "https") {
+        std::string_view rest = url.substr(colon + 1);
+        return rest.size() > 2 && rest.substr(0, 2) == "//" && rest[2] != '/';
+    }
+    return url.size() > colon + 1;
+}
+
+Verdict decidePageRequest(std::string_view url, PageRequest request, bool userGesture) {
+    const bool ownPage = isApplicationPage(url);
+    switch (request) {
+        case PageRequest::TopLevelLoad:
+            return ownPage || url == "about:blank" ? Verdict::Allow : Verdict::Refuse;
+        case PageRequest::NewWindow:
+            // The application's windows open through window:create, never this way.
+            return !ownPage && userGesture && isOpenableUrl(url) ? Verdict::OpenOutside : Verdict::Refuse;
+        case PageRequest::LinkNavigation:
+            if (ownPage) return Verdict::Allow;
+            if (isOpenableUrl(url)) return userGesture ? Verdict::OpenOutside : Verdict::Refuse;
+            break;
+        case PageRequest::OtherNavigation:
+            if (ownPage) return Verdict::Allow;
+            break;
+    }
+    std::string scheme = schemeOf(url);
+    return std::find(kFrameSchemes.begin(), kFrameSchemes.end(), scheme) != kFrameSchemes.end() ? Verdict::Allow
+                                                                                                : Verdict::Refuse;
 }
 
 }  // namespace vantrell

@@ -10,6 +10,8 @@
 #include "../core/channel_link.h"
 
 #include "../core/assets.h"
+#include "../core/origins.h"
+#include "../core/permissions.h"
 #include "bridge_script.h"  // generated: kBridgeScript
 #include "opener.h"
 #include "page_bridge.h"
@@ -124,7 +126,7 @@ HostApp::HostApp(AppConfig config, HostOptions options, std::unique_ptr<StorageS
     m_context = GObjectPtr<WebKitWebContext>::adopt(
         WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", m_dataManager.get(),
                                         "memory-pressure-settings", webProcessMemorySettings().get(), nullptr)));
-    registerAppScheme(m_context.get());
+    registerAppScheme(m_context.get(), pageSecurityPolicy(m_config));
     m_archive = std::make_unique<ArchiveService>(joinPath(dataDir, "archive.db"));
     m_bridge = std::make_unique<PageBridge>(*this, m_token, *m_storage, *m_archive);
     m_downloads.attachToContext(m_context.get());
@@ -177,6 +179,7 @@ WebKitWebView* HostApp::newView(const std::string& label, bool automated) {
     // the web process does without its layer buffers and GL driver, about 100 MB.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     m_notifications->attachToView(view);
+    attachNavigationPolicy(view);
     return view;
 }
 
@@ -399,13 +402,86 @@ void HostApp::saveMainWindowState() {
     g_free(path);
 }
 
-GtkWidget* HostApp::onMainViewCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
-    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-    std::string uri = request ? webkit_uri_request_get_uri(request) : "";
+namespace {
+
+// Hands an address a page led to (after a click) to the system's default handler.
+void openOutside(const std::string& uri) {
     openWithDefaultHandler(uri, [](Result<bool> outcome) {
         if (!outcome) std::fprintf(stderr, "Failed to open URL: %s\n", outcome.error().message.c_str());
     });
-    return nullptr;  // never a new web-view window
+}
+
+void reportRefused(const char* what, const std::string& uri) {
+    std::fprintf(stderr, "vantrell: refused %s %s\n", what, uri.c_str());
+}
+
+std::string requestedUri(WebKitNavigationAction* action) {
+    WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    return uri ? uri : "";
+}
+
+// Applies decidePageRequest; true when the web view may go on.
+bool follow(const std::string& uri, PageRequest request, bool userGesture, const char* what) {
+    switch (decidePageRequest(uri, request, userGesture)) {
+        case Verdict::Allow:
+            return true;
+        case Verdict::OpenOutside:
+            openOutside(uri);
+            return false;
+        case Verdict::Refuse:
+            reportRefused(what, uri);
+            return false;
+    }
+    return false;
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+        // Navigations do not say which frame they lead; a response does. The window's own page
+        // is the application's, whatever a script asked for.
+        auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+        if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+        WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+        std::string uri = request && webkit_uri_request_get_uri(request) ? webkit_uri_request_get_uri(request) : "";
+        if (decidePageRequest(uri, PageRequest::TopLevelLoad, false) == Verdict::Allow) return FALSE;
+        reportRefused("to leave the application's pages for", uri);
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    std::string uri = requestedUri(action);
+    bool gesture = action && webkit_navigation_action_is_user_gesture(action);
+    PageRequest request = PageRequest::NewWindow;
+    const char* what = "to open a new window for";
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+        WebKitNavigationType kind = webkit_navigation_action_get_navigation_type(action);
+        bool link = kind == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED || kind == WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED ||
+                    kind == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+        request = link ? PageRequest::LinkNavigation : PageRequest::OtherNavigation;
+        what = "to go to";
+    }
+    if (follow(uri, request, gesture, what))
+        webkit_policy_decision_use(decision);
+    else
+        webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+// Anything that still asks for a new web view gets none; the address goes through the one check.
+GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer) {
+    std::string uri = requestedUri(action);
+    follow(uri, PageRequest::NewWindow, action && webkit_navigation_action_is_user_gesture(action),
+           "to open a new window for");
+    return nullptr;
+}
+
+}  // namespace
+
+void HostApp::attachNavigationPolicy(WebKitWebView* view) {
+    g_signal_connect(view, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
+    g_signal_connect(view, "create", G_CALLBACK(onCreate), nullptr);
 }
 
 std::string HostApp::automationLabel() {
@@ -427,14 +503,12 @@ WebKitWebView* HostApp::onAutomationCreateView(WebKitAutomationSession*, gpointe
     auto* app = static_cast<HostApp*>(self);
     std::string label = app->automationLabel();
     WebKitWebView* view = app->newView(label, true);
-    if (label == "main") g_signal_connect(view, "create", G_CALLBACK(onMainViewCreate), app);
     app->adoptView(label, view, app->m_config.productName, 800, 600);
     return view;
 }
 
 WebWindow& HostApp::openMainWindow() {
     WebKitWebView* view = newView(kMainLabel, false);
-    g_signal_connect(view, "create", G_CALLBACK(onMainViewCreate), this);
     WebWindow& window = adoptView(kMainLabel, view, m_config.productName, 800, 600);
     webkit_web_view_load_uri(view, (std::string(kAppOrigin) + "/index.html").c_str());
     return window;

@@ -71,6 +71,8 @@ public:
     void receiveHandOver(const HandOver& handOver);
     // The links handed over before the main window listened; from now on they come as events.
     std::vector<std::string> takeHandedLinks();
+    // Sends a channel link to the main window's page, or keeps it until that page listens.
+    void passLink(const std::string& link);
 
 private:
     WebKitWebView* newView(const std::string& label, bool automated);
@@ -80,7 +82,6 @@ private:
     // Closing a window from the window manager asks its page first (unsaved edits).
     static gboolean onDeleteEvent(GtkWidget* window, GdkEvent*, gpointer self);
     WebWindow& openMainWindow();
-    void passLink(const std::string& link);
     // The main window's size, position and maximised state, kept in the data folder.
     void restoreMainWindow(GtkWindow* window);
     void trackMainWindow(GtkWindow* window);
@@ -89,7 +90,8 @@ private:
     std::string bootstrapScript(const std::string& label) const;
     std::string automationLabel();
 
-    static GtkWidget* onMainViewCreate(WebKitWebView*, WebKitNavigationAction*, gpointer);
+    // Every way a page leads its view or the system somewhere goes through decidePageRequest.
+    static void attachNavigationPolicy(WebKitWebView* view);
     static void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession*, gpointer);
     static WebKitWebView* onAutomationCreateView(WebKitAutomationSession*, gpointer);
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../core/notification_text.h"
 #include "scheme.h"
 
 namespace vantrell {
@@ -221,10 +222,15 @@ gboolean Notifications::onPermissionRequest(WebKitWebView* view, WebKitPermissio
 gboolean Notifications::onShowNotification(WebKitWebView*, WebKitNotification* notification, gpointer) {
     const gchar* title = webkit_notification_get_title(notification);
     const gchar* body = webkit_notification_get_body(notification);
-    // Title and body are single arguments of an argument vector; no shell reads them. The default
-    // action makes a click on the notification print "default", which the page hears as a click.
-    const gchar* argv[] = {"notify-send", "--app-name",       g_get_application_name(), "--action=default=Open",
-                           "--",          title ? title : "", body ? body : "",         nullptr};
+    // Title and body are single arguments of an argument vector; no shell reads them, and they
+    // are written so that the notification server shows them as the plain text they are. The
+    // default action makes a click on the notification print "default", which the page hears as
+    // a click.
+    std::string summary = notificationSummary(title ? title : "");
+    std::string text = notificationBody(body ? body : "");
+    const gchar* argv[] = {
+        "notify-send", "--app-name", g_get_application_name(), "--action=default=Open", "--", summary.c_str(),
+        text.c_str(),  nullptr};
     GError* error = nullptr;
     GSubprocess* process = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);
     if (!process) {

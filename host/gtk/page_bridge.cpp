@@ -2,10 +2,12 @@
 
 #include <jsc/jsc.h>
 
+#include <algorithm>
 #include <memory>
 #include <thread>
 
 #include "../core/installer.h"
+#include "../core/origins.h"
 #include "../core/permissions.h"
 #include "gobject_ptr.h"
 #include "host_app.h"
@@ -100,18 +102,48 @@ Result<int> readSize(const Json& args, const char* key, int fallback) {
     return static_cast<int>(it->get<double>());
 }
 
-std::string resolveAppUrl(const std::string& url) {
-    if (url.rfind("app:", 0) == 0) return url;
-    std::string relative = url;
-    while (!relative.empty() && relative.front() == '/') relative.erase(0, 1);
-    return std::string(kAppOrigin) + "/" + relative;
+// The application's two windows and their pages.
+struct KnownWindow {
+    const char* label;
+    const char* page;  // below the local origin
+};
+constexpr KnownWindow kKnownWindows[] = {
+    {"main", "/index.html"},
+    {"options-window", "/options/options.html"},
+};
+
+// A fragment names a tab or a topic: printable ASCII without blanks, of reasonable length.
+bool isPlainFragment(std::string_view fragment) {
+    return fragment.size() <= 256 &&
+           std::all_of(fragment.begin(), fragment.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+}
+
+// The absolute address of the window `label` asks for, when it is one of the known windows on its
+// own page (as "/page", "page" or the full app:// address, with an optional fragment).
+Result<std::string> knownWindowPage(const std::string& label, const std::string& url) {
+    const std::string origin = kAppOrigin;
+    std::string address = url;
+    if (url.rfind("app:", 0) != 0) {
+        size_t start = url.find_first_not_of('/');
+        address = origin + "/" + (start == std::string::npos ? "" : url.substr(start));
+    }
+    auto hash = address.find('#');
+    std::string page = address.substr(0, hash);
+    std::string fragment = hash == std::string::npos ? "" : address.substr(hash + 1);
+    for (const auto& known : kKnownWindows) {
+        if (label != known.label) continue;
+        if (page != origin + known.page || !isPlainFragment(fragment))
+            return Error{"window: `" + label + "` shows only " + known.page};
+        return address;
+    }
+    return Error{"window: no window of the application is labelled `" + label + "`"};
 }
 
 }  // namespace
 
 PageBridge::PageBridge(HostApp& app, std::string token, StorageService& storage, ArchiveService& archive)
     : m_app(app), m_token(std::move(token)) {
-    registerCoreCommands(m_commands);
+    registerCoreCommands(m_commands, fetchOrigins(m_app.config()));
     registerInstallCommand(
         m_commands, std::make_shared<const InstallerPlatform>(linuxInstallerPlatform(m_app.config().updatePublicKeys)));
     storage.registerCommands(m_commands, [&app](const std::string& event, const Json& payload) {
@@ -120,6 +152,15 @@ PageBridge::PageBridge(HostApp& app, std::string token, StorageService& storage,
     registerNotificationCommands(app);
     registerBackupCommands(app);
     archive.registerCommands(m_commands);
+    // A channel link routed in another window, for the main window to open; kept until it listens.
+    m_commands.add("open_channel_in_main", [&app](const Json& args, CommandContext&, Reply reply) {
+        auto url = requireString(args, "open_channel_in_main", "url");
+        if (!url) return reply(url.error());
+        if (!isChannelPageOf(app.config().previewOrigin, url.value()))
+            return reply(Error{"open_channel_in_main: not a channel of the preview host: " + url.value()});
+        app.passLink(url.value());
+        reply(Json(nullptr));
+    });
     // Links given to later starts, kept until the main window asks; other windows get none.
     m_commands.add("take_handed_links", [&app](const Json&, CommandContext& context, Reply reply) {
         if (context.windowLabel != "main") return reply(Json::array());
@@ -208,81 +249,42 @@ void PageBridge::handle(const std::string& label, const Json& message, Reply rep
 
 void PageBridge::handleShellOperation(const std::string& label, const std::string& op, const Json& args, Reply reply) {
     if (!args.is_object()) return reply(Error{op + ": the arguments must be an object"});
-    const AppConfig& config = m_app.config();
-    if (op == "app:name") return reply(Json(config.productName));
-    if (op == "app:version") return reply(Json(config.version));
-    if (op == "app:identifier") return reply(Json(config.identifier));
-    if (op == "window:label" || op == "webview:label") return reply(Json(label));
-    if (op == "event:listen" || op == "event:unlisten") return reply(Json(nullptr));  // page-side registry
-
-    if (op == "event:emit" || op == "event:emit-to") {
-        auto event = requireString(args, op, "event");
-        if (!event) return reply(event.error());
-        Json payload = args.value("payload", Json(nullptr));
-        m_app.emitToAll(event.value(), payload.dump());
-        return reply(Json(nullptr));
-    }
     if (op == "window:get-by-label") {
         auto target = requireString(args, op, "label");
         if (!target) return reply(target.error());
         if (m_app.findWindow(target.value())) return reply(Json{{"label", target.value()}});
         return reply(Json(nullptr));
     }
-    if (op == "window:create" || op == "webview:create-webview-window") {
+    if (op == "window:create") {
         auto target = requireString(args, op, "label");
         if (!target) return reply(target.error());
         auto url = requireString(args, op, "url");
         if (!url) return reply(url.error());
+        auto page = knownWindowPage(target.value(), url.value());
+        if (!page) return reply(page.error());
         auto width = readSize(args, "width", 800);
         if (!width) return reply(width.error());
         auto height = readSize(args, "height", 600);
         if (!height) return reply(height.error());
-        std::string title =
-            args.contains("title") && args["title"].is_string() ? args["title"].get<std::string>() : config.productName;
-        auto created =
-            m_app.createWindow({target.value(), resolveAppUrl(url.value()), title, width.value(), height.value()});
+        std::string title = args.contains("title") && args["title"].is_string() ? args["title"].get<std::string>()
+                                                                                : m_app.config().productName;
+        auto created = m_app.createWindow({target.value(), page.value(), title, width.value(), height.value()});
         if (!created) return reply(created.error());
         return reply(Json{{"label", target.value()}});
     }
-    if (op == "window:set-focus" || op == "webview:set-focus" || op == "window:is-focused" || op == "window:title" ||
-        op == "window:inner-size" || op == "window:outer-size") {
+    if (op == "window:set-focus") {
         std::string target =
             args.contains("label") && args["label"].is_string() ? args["label"].get<std::string>() : label;
         WebWindow* window = m_app.findWindow(target);
         if (!window) return reply(Error{"window: no window with label `" + target + "`"});
-        if (op == "window:set-focus") {
-            gtk_window_present(GTK_WINDOW(window->window));
-            return reply(Json(nullptr));
-        }
-        if (op == "webview:set-focus") {
-            gtk_widget_grab_focus(GTK_WIDGET(window->view));
-            return reply(Json(nullptr));
-        }
-        if (op == "window:is-focused") return reply(Json(gtk_window_is_active(GTK_WINDOW(window->window)) != FALSE));
-        if (op == "window:title") return reply(Json(gtk_window_get_title(GTK_WINDOW(window->window)) ?: ""));
-        int width = 0, height = 0;
-        gtk_window_get_size(GTK_WINDOW(window->window), &width, &height);
-        return reply(Json{{"width", width}, {"height", height}});
+        gtk_window_present(GTK_WINDOW(window->window));
+        return reply(Json(nullptr));
     }
     if (op == "opener:open-url") {
         auto url = requireString(args, op, "url");
         if (!url) return reply(url.error());
         if (!isOpenableUrl(url.value())) return reply(Error{"opener: not allowed to open url " + url.value()});
         openWithDefaultHandler(url.value(), [reply](Result<bool> outcome) {
-            if (!outcome)
-                reply(outcome.error());
-            else
-                reply(Json(nullptr));
-        });
-        return;
-    }
-    if (op == "opener:reveal-item-in-dir") {
-        auto path = requireString(args, op, "path");
-        if (!path) return reply(path.error());
-        gchar* folder = g_path_get_dirname(path.value().c_str());
-        std::string target = folder;
-        g_free(folder);
-        openWithDefaultHandler(target, [reply](Result<bool> outcome) {
             if (!outcome)
                 reply(outcome.error());
             else

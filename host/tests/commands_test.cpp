@@ -72,7 +72,7 @@ TEST(ArgumentDecoding, OptionalUnsigned) {
 
 TEST(CommandRegistry, RejectsUnknownCommandsAndBadArguments) {
     CommandRegistry registry;
-    registerCoreCommands(registry);
+    registerCoreCommands(registry, OriginSet{});
     EXPECT_TRUE(registry.has("fetch_url"));
     EXPECT_TRUE(registry.has("greet"));
 
@@ -88,7 +88,7 @@ TEST(CommandRegistry, RejectsUnknownCommandsAndBadArguments) {
 
 TEST(CommandRegistry, GreetNamesTheCaller) {
     CommandRegistry registry;
-    registerCoreCommands(registry);
+    registerCoreCommands(registry, OriginSet{});
     auto result = call(registry, "greet", Json{{"name", "Dana"}, {"extra", true}});
     ASSERT_TRUE(result.ok());
     std::string text = result.value().get<std::string>();

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <algorithm>
+
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -78,6 +81,36 @@ TEST(Config, RefusesBadValuesWithOneLineNamingTheKey) {
         {json{{"updatePublicKeys", {5}}}, "\"updatePublicKeys\""},
         {json{{"updatePublicKeys", {"not a key"}}}, "\"updatePublicKeys\" entry 1"},
         {json{{"updatePublicKeys", {privateKey}}}, "\"updatePublicKeys\" entry 1"},
+        // addresses: https, http only to this machine, never another scheme or nothing
+        {json{{"previewOrigin", "http://t.me"}}, "\"previewOrigin\""},
+        {json{{"previewOrigin", "http://192.168.1.1"}}, "\"previewOrigin\""},
+        {json{{"guideUrl", "javascript:alert(1)"}}, "\"guideUrl\""},
+        {json{{"guideUrl", "JavaScript:parent.__vantrellHost"}}, "\"guideUrl\""},
+        {json{{"guideUrl", "file:///etc/passwd"}}, "\"guideUrl\""},
+        {json{{"guideUrl", "data:text/html,<script>x</script>"}}, "\"guideUrl\""},
+        {json{{"guideUrl", "http://vantrell.app/guide"}}, "\"guideUrl\""},
+        {json{{"guideUrl", " https://vantrell.app/guide"}}, "\"guideUrl\""},
+        {json{{"guideUrl", ""}}, "\"guideUrl\""},
+        {json{{"dataServer", "javascript:alert(1)"}}, "\"dataServer\""},
+        {json{{"dataServer", "file:///tmp/data"}}, "\"dataServer\""},
+        {json{{"dataServer", ""}}, "\"dataServer\""},
+        {json{{"dataServer", "app://localhost.evil"}}, "\"dataServer\""},
+        {json{{"dataServer", "app://other"}}, "\"dataServer\""},
+        {json{{"dataServer", "http://data.example.org"}}, "\"dataServer\""},
+        {json{{"dataServer", "https://data.example.org/v?x=1"}}, "\"dataServer\""},
+        {json{{"facebookOrigin", "javascript:alert(1)"}}, "\"facebookOrigin\""},
+        {json{{"facebookOrigin", "http://www.facebook.com"}}, "\"facebookOrigin\""},
+        {json{{"twitterOrigin", "javascript://x.com/%0aalert(1)"}}, "\"twitterOrigin\""},
+        {json{{"twitterOrigin", "https://twitter.com/intent"}}, "\"twitterOrigin\""},
+        {json{{"twitterOrigin", ""}}, "\"twitterOrigin\""},
+        // the static host is a bare host name
+        {json{{"staticHost", ""}}, "\"staticHost\""},
+        {json{{"staticHost", "https://telegram.org"}}, "\"staticHost\""},
+        {json{{"staticHost", "telegram.org/img"}}, "\"staticHost\""},
+        {json{{"staticHost", "telegram.org\"><script>"}}, "\"staticHost\""},
+        // every passphrase holds something
+        {json{{"passphrases", {"a", "", "c", "d"}}}, "\"passphrases\" entry 2"},
+        {json{{"passphrases", {"", "", "", ""}}}, "\"passphrases\" entry 1"},
     };
     for (const auto& c : cases) {
         auto result = applyOverrides(buildConfig(), c.overrides);
@@ -97,6 +130,16 @@ TEST(Config, AcceptsEveryFormOfAGoodValue) {
         json{{"previewOrigin", "HTTPS://T.ME"}},
         json{{"previewOrigin", "http://[::1]:9000"}},
         json{{"previewOrigin", "http://localhost"}},
+        json{{"previewOrigin", "http://127.0.0.2:80"}},
+        json{{"dataServer", "app://localhost"}},
+        json{{"dataServer", "https://data.example.org/base/"}},
+        json{{"dataServer", "http://127.0.0.1:9000"}},
+        json{{"guideUrl", "https://vantrell.app/guide?lang=he#top"}},
+        json{{"guideUrl", "http://[::1]:8080/guide"}},
+        json{{"facebookOrigin", "https://m.facebook.com"}, {"twitterOrigin", "http://localhost:9"}},
+        json{{"staticHost", "telegram.org"}},
+        json{{"staticHost", "127.0.0.1"}},
+        json{{"passphrases", {"a", "b", "c", "d"}}},
         json{{"ivPrefix", "a#1!"}, {"ivSuffix", "    "}},
         json{{"updatePublicKeys", json::array()}},
         json{{"updatePublicKeys", {publicKey, publicKey}}},
@@ -158,6 +201,60 @@ TEST(Config, TheApplicationExitsWithOneLineNamingTheKey) {
         EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
         EXPECT_EQ(message.rfind("vantrell: config: " + config + ": ", 0), 0u) << message;
         EXPECT_NE(message.find(c.key), std::string::npos) << message;
+    }
+}
+
+// Only a regular file of at most 1 MiB is read as the override file; the application refuses
+// anything else at once, with one line naming the file.
+TEST(Config, TheApplicationReadsOnlyASmallRegularFile) {
+    std::string dir = ::testing::TempDir() + "/config-kinds";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::string fifo = dir + "/fifo.json";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string large = dir + "/large.json";
+    std::ofstream(large) << "{\"guideUrl\": \"https://vantrell.app/guide\"}" << std::string(1024 * 1024, ' ');
+    std::string limit = dir + "/limit.json";
+    {
+        std::string body = "{\"guideUrl\": \"https://vantrell.app/guide\"}";
+        std::ofstream(limit) << body << std::string(1024 * 1024 - body.size(), ' ');
+    }
+    const struct {
+        std::string path;
+        const char* problem;  // empty: read and accepted
+    } cases[] = {
+        {"/dev/zero", "is not a regular file"},
+        {"/dev/null", "is not a regular file"},
+        {fifo, "is not a regular file"},
+        {dir, "is not a regular file"},
+        {large, "is larger than 1 MiB"},
+        {dir + "/missing.json", "cannot read"},
+        {limit, ""},
+    };
+    for (const auto& c : cases) {
+        setenv("VANTRELL_CONFIG", c.path.c_str(), 1);
+        auto config = loadEffectiveConfig();
+        if (!*c.problem) {
+            EXPECT_TRUE(config.ok()) << c.path << ": " << (config.ok() ? "" : config.error().message);
+            continue;
+        }
+        ASSERT_FALSE(config.ok()) << c.path;
+        EXPECT_NE(config.error().message.find(c.path), std::string::npos) << config.error().message;
+        EXPECT_NE(config.error().message.find(c.problem), std::string::npos) << config.error().message;
+    }
+    unsetenv("VANTRELL_CONFIG");
+
+    // The application itself: refused in one line and exit 1, never a wait on the FIFO.
+    for (const std::string& path : {std::string("/dev/zero"), fifo}) {
+        std::string err = dir + "/run.err";
+        std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY VANTRELL_CONFIG='" + path + "' '" + VANTRELL_APP +
+                              "' --data-dir '" + dir + "/profile' 2>'" + err + "' >/dev/null";
+        int status = std::system(command.c_str());
+        std::stringstream text;
+        text << std::ifstream(err).rdbuf();
+        std::string message = text.str();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << path << ": status " << status;
+        EXPECT_EQ(message, "vantrell: config: " + path + " is not a regular file\n");
     }
 }
 

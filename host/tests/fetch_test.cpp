@@ -1,6 +1,10 @@
 // fetch_url against the project's real local HTTP server.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -37,7 +41,8 @@ protected:
         return *outcome;
     }
 
-    void SetUp() override { registerCoreCommands(m_registry); }
+    // The local server is the one origin read, and port 1 where nothing listens.
+    void SetUp() override { registerCoreCommands(m_registry, OriginSet({s_server->url(), "http://127.0.0.1:1"})); }
 
     static testing::LocalServer* s_server;
     testing::QueueLoop m_loop;
@@ -206,6 +211,68 @@ TEST_F(FetchUrl, ManySlowCallsProceedAtOnce) {
     EXPECT_EQ(done, kCalls);
     // One second each; in sequence they would take eight.
     EXPECT_LT(secondsSince(start), 3.0);
+}
+
+// A listening socket that only notes whether anyone connected: another origin on this machine.
+class Canary {
+public:
+    Canary() {
+        m_fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(m_fd, 8);
+        socklen_t length = sizeof address;
+        getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    ~Canary() { close(m_fd); }
+    const std::string& url() const { return m_url; }
+    bool reached() const {
+        int client = accept(m_fd, nullptr, nullptr);
+        if (client < 0) return false;
+        close(client);
+        return true;
+    }
+
+private:
+    int m_fd = -1;
+    std::string m_url;
+};
+
+TEST_F(FetchUrl, ReadsOnlyFromTheApplicationsOrigins) {
+    Canary canary;
+    std::string port = s_server->url().substr(s_server->url().rfind(':'));
+    struct Case {
+        std::string url;
+        std::string error;  // empty: the body "arrived"
+    };
+    const Case cases[] = {
+        {url("/redirect/2"), ""},
+        {"HTTP://127.0.0.1" + port + "/redirect/0", ""},
+        {canary.url() + "/s/channel", "origin not allowed for url (" + canary.url() + "/s/channel)"},
+        {"http://localhost" + port + "/redirect/0",
+         "origin not allowed for url (http://localhost" + port + "/redirect/0)"},
+        {"https://127.0.0.1" + port + "/redirect/0",
+         "origin not allowed for url (https://127.0.0.1" + port + "/redirect/0)"},
+        {url("/redirect-to?url=") + canary.url() + "/x",
+         "redirect to another origin refused for url (" + url("/redirect-to?url=") + canary.url() + "/x)"},
+        {url("/redirect-to?url=//") + canary.url().substr(7) + "/x",
+         "redirect to another origin refused for url (" + url("/redirect-to?url=//") + canary.url().substr(7) + "/x)"},
+        {url("/redirect-to?url=/redirect/1"), ""},
+    };
+    for (const auto& c : cases) {
+        auto result = command(Json{{"url", c.url}});
+        if (c.error.empty()) {
+            ASSERT_TRUE(result.ok()) << c.url << ": " << result.error().message;
+            EXPECT_EQ(result.value().get<std::string>(), "arrived") << c.url;
+        } else {
+            ASSERT_FALSE(result.ok()) << c.url;
+            EXPECT_EQ(result.error().message, c.error);
+        }
+    }
+    EXPECT_FALSE(canary.reached()) << "a refused origin was contacted";
 }
 
 }  // namespace

@@ -426,6 +426,19 @@ TEST_F(InstallCommand, RefusesWhatDoesNotVerifyAndStartsNothing) {
     EXPECT_TRUE(fs::exists(m_out / "vantrell_update.run")) << "a refused installer stays in the folder";
 }
 
+// Without a signing key nothing could ever be started: nothing is downloaded either.
+TEST_F(InstallCommand, RefusesBeforeDownloadingWithoutASigningKey) {
+    publish("setup-unverifiable.sh", "#!/bin/sh\necho ran\n", &s_key);
+    Recorded recorded;
+    auto reply = run(url("setup-unverifiable.sh"), {}, recorded);
+    ASSERT_TRUE(reply);
+    ASSERT_FALSE(*reply);
+    EXPECT_EQ(reply->error().message, "signature: no update signing key is configured");
+    EXPECT_TRUE(recorded.events.empty());
+    EXPECT_TRUE(recorded.started.empty());
+    EXPECT_FALSE(fs::exists(m_out / "vantrell_update.run"));
+}
+
 TEST(InstallerStart, StartsProgramsAndReportsTheOperatingSystemsError) {
     TempDir dir;
     InstallerPlatform platform = linuxInstallerPlatform({});

@@ -56,9 +56,12 @@ describe('channel pages in the web view', () => {
   });
 
   it('runs no script from hostile post content', async () => {
-    // Control: the detector sees a handler that does run.
-    await app.execute(`document.body.insertAdjacentHTML('beforeend', '<img id="control" src="/nothing.png" onerror="window.__control = 1">')`);
+    // Control: the detector sees a handler that does run. The pages' security policy runs no
+    // handler written in markup, so the control's handler is attached by script.
+    await app.execute(`const img = document.createElement('img'); img.id = 'control';
+      img.addEventListener('error', () => { window.__control = 1; }); img.src = '/nothing.png'; document.body.append(img);`);
     await app.waitFor('return window.__control === 1');
+    await app.execute(`document.body.insertAdjacentHTML('beforeend', '<img id="control-markup" src="/nothing.png" onerror="window.__controlMarkup = 1">')`);
 
     const count = await app.executeAsync<number>(`
       const done = arguments[arguments.length - 1];
@@ -84,6 +87,7 @@ describe('channel pages in the web view', () => {
     // Click every link and let loads and timers run.
     await app.execute(`document.querySelectorAll('#hostile a').forEach((a) => { a.target = ''; a.addEventListener('click', (e) => e.preventDefault()); a.click(); })`);
     await new Promise((r) => setTimeout(r, 1500));
+    expect(await app.execute('return window.__controlMarkup ?? null')).toBeNull();
     const state = await app.execute<Record<string, unknown>>(`
       const box = document.getElementById('hostile');
       return { xss: window.__xss ?? null, page: window.__xssPage ?? null,

@@ -668,9 +668,10 @@ describe('banners', () => {
     await h.showTopic(GENERATED.map((g) => h.channel(g.name, g.title)), Mode.Window);
     expect(await h.count('.tv-row')).toBe(100);
     expect(await h.count('.tv-banner-row .bn-frame')).toBe(1); // one position in the block of 100
-    // The frame reports what its script could reach (from its own address, if it ran before it was rebuilt, and as rebuilt).
-    await expect.poll(() => server.requests.filter((r) => r.path === '/probe').length, { timeout: 15000 }).toBeGreaterThanOrEqual(1);
-    await sleep(500);
+    // The frame reports what its script could reach, if it ran at all: from its own address, when it
+    // ran before it was rebuilt. As rebuilt, the frame's document runs under the pages' security
+    // policy, which lets no inline script run.
+    await sleep(3000);
     const probes = server.requests.filter((r) => r.path === '/probe').map((r) => JSON.parse(decodeURIComponent(r.search.slice(1).split('&n=')[0])));
     for (const probe of probes) expect(probe).toEqual({ doc: 'blocked', storage: 'blocked', host: 'blocked', hooks: 'blocked', popup: 'none', top: 'blocked' });
     expect(await app.execute(`return [location.href.split('#')[0], window.__xss ?? null, localStorage.length]`)).toEqual(['app://localhost/index.html', null, storedBefore]);

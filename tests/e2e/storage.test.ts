@@ -55,7 +55,7 @@ describe('storage', () => {
         const seenBefore = server.requests.length;
         // Saves one after another, each reported to the test server only once it is confirmed.
         await app.execute(`
-          const valueOf = eval(arguments[0]);
+          const valueOf = ${valueOf.toString()}; // written into the script: the pages' policy allows no eval
           const trial = arguments[1];
           const report = (what) => window.__vantrellHost.invoke('fetch_url', { url: arguments[2] + '/status/200?' + what }).catch(() => {});
           const storage = ${hooks}.storage;

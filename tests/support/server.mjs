@@ -93,6 +93,9 @@ const routes = [
     res.end();
   }],
 
+  // A redirect to any address: /redirect-to?url=ADDRESS
+  [/^\/redirect-to$/, (req, res, m, url) => { res.writeHead(302, { Location: url.searchParams.get('url') ?? '/' }); res.end(); }],
+
   // A redirect to itself, for ever: /loop
   [/^\/loop$/, (req, res) => { res.writeHead(302, { Location: '/loop' }); res.end(); }],
 

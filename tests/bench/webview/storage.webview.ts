@@ -1,6 +1,6 @@
 // Saving and reading the pages' storage inside the real application: a settings save (fourteen
 // keys of encrypted text), a large topics value, and a read of the fourteen keys. Anchors from the
-// same run: the bridge's round trip doing nothing (app:name), and the web view's own localStorage,
+// same run: the bridge's round trip doing next to nothing (greet), and the web view's own localStorage,
 // which answers at once but keeps nothing through a crash.
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { hooks, launchApp, type AppSession } from '../../e2e/harness';
@@ -40,7 +40,7 @@ describe('storage in the web view', () => {
         'settings save (14 keys)': await time((run) => storage.set(settings(run))),
         'topics save (50 KB)': await time((run) => storage.set(topics(run))),
         'settings read (14 keys)': await time(() => storage.get(keys)),
-        'anchor: bridge round trip (app:name)': await time(() => window.__vantrellHost.invoke('app:name', {})),
+        'anchor: bridge round trip (greet)': await time(() => window.__vantrellHost.invoke('greet', { name: '' })),
         'anchor: localStorage settings write (not durable)': await time((run) => {
           for (const [key, value] of Object.entries(settings(run))) localStorage.setItem('bench-' + key, value);
         }),

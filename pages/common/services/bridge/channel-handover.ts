@@ -1,15 +1,18 @@
 // Channel links routed in a window that cannot show channels (the settings window, or the settings
 // page in the main window's topic-editor frame) are handed to the main window, which opens them
-// as it opens its own: through the router's `open-channel-host` window event. Links given to
-// another start of the application ("vantrell https://t.me/name") arrive the same way: the host
-// keeps those that come before the main window asks for them, and sends the later ones as the
-// same host event.
+// as it opens its own: through the router's `open-channel-host` window event. The settings window
+// gives its links to the host, which checks them and passes them on like the links given to
+// another start of the application ("vantrell https://t.me/name"): it keeps those that come
+// before the main window asks for them, and sends the later ones as the host event. Only the host
+// sends that event; a page cannot.
 import { channelLinkOf, OPEN_CHANNEL_EVENT } from './router';
 
 /** The host event that carries a channel link from another window to the main window. */
 export const HANDED_CHANNEL_EVENT = 'open-channel-in-main';
 /** The host command that gives the links handed over by other starts before the main window listened. */
 export const TAKE_HANDED_LINKS = 'take_handed_links';
+/** The host command that hands a channel link to the main window. */
+export const OPEN_CHANNEL_IN_MAIN = 'open_channel_in_main';
 const MAIN_WINDOW_LABEL = 'main';
 
 type ChannelDetail = { url?: unknown };
@@ -33,8 +36,8 @@ async function handOver(link: string): Promise<void> {
     return;
   }
   try {
-    const { emit } = await import('../host/core');
-    await emit(HANDED_CHANNEL_EVENT, { url: link });
+    const { invoke } = await import('../host/core');
+    await invoke(OPEN_CHANNEL_IN_MAIN, { url: link });
     const { WebviewWindow } = await import('../host/window');
     await (await WebviewWindow.getByLabel(MAIN_WINDOW_LABEL))?.setFocus();
   } catch (error) {

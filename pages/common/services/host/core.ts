@@ -10,8 +10,3 @@ export async function invoke<T>(command: string, args: Record<string, unknown> =
 export async function listen<T>(event: string, handler: (event: HostEvent<T>) => void): Promise<() => void> {
   return hostGlobal().listen(event, handler as (event: HostEvent<unknown>) => void);
 }
-
-/** Sends an event to every window's page. */
-export async function emit(event: string, payload?: unknown): Promise<void> {
-  await hostGlobal().invoke('event:emit', { event, payload: payload ?? null });
-}
