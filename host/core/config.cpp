@@ -96,7 +96,8 @@ std::optional<Error> valueProblem(const AppConfig& config) {
         (!isSecureWebUrl(config.dataServer) || config.dataServer.find_first_of("?#") != std::string::npos))
         return badValue("dataServer", std::string(kSecureOnly) + ", without query or fragment, or " +
                                           kBuiltInDataServer + " for the built-in files");
-    if (!isSecureWebUrl(config.guideUrl)) return badValue("guideUrl", kSecureOnly);
+    // No guide is a valid choice: the settings window then shows the built-in help alone.
+    if (!config.guideUrl.empty() && !isSecureWebUrl(config.guideUrl)) return badValue("guideUrl", kSecureOnly);
     if (!isSecureOrigin(config.facebookOrigin))
         return badValue("facebookOrigin", std::string("must be an origin (scheme://host[:port]) and ") + kSecureOnly);
     if (!isSecureOrigin(config.twitterOrigin))
