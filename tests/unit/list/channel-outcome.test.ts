@@ -79,12 +79,12 @@ describe('pages and posts beyond what is read', () => {
   it.each<[string, string, ChannelOutcome, number]>([
     ['a page of too many characters', pageOf(['x'.repeat(MAX_PAGE_CHARACTERS)]), { kind: 'too-large' }, 0],
     ['a page of too many tags', pageOf(['x' + '<br>'.repeat(MAX_PAGE_TAGS)]), { kind: 'too-large' }, 0],
-    ['a post of too many elements', pageOf(['x' + '<br>'.repeat(MAX_POST_ELEMENTS + 1)]), { kind: 'no-posts', cause: 'too-large' }, 0],
-    ['a post nested too deep', pageOf(['<span>'.repeat(MAX_POST_DEPTH + 1) + 'deep']), { kind: 'no-posts', cause: 'too-large' }, 0],
-    ['a post of too much text', pageOf(['y'.repeat(70_000)]), { kind: 'no-posts', cause: 'too-large' }, 0],
-    ['posts with nothing to show', pageOf(['', '<br><br>']), { kind: 'no-posts', cause: 'empty' }, 0],
-    ['a post beyond the limits beside real ones', pageOf([real, '<span>'.repeat(MAX_POST_DEPTH + 1) + 'deep', real]), { kind: 'ok' }, 2],
-    ['a post just within the limits', pageOf(['<span>'.repeat(MAX_POST_DEPTH - 2) + 'deep' + '<br>'.repeat(MAX_POST_ELEMENTS - MAX_POST_DEPTH - 1)]), { kind: 'ok' }, 1],
+    ['a post of too many elements', pageOf(['x' + '<br>'.repeat(MAX_POST_ELEMENTS + 1)]), { kind: 'no-posts', cause: 'too-large', title: 'Big' }, 0],
+    ['a post nested too deep', pageOf(['<span>'.repeat(MAX_POST_DEPTH + 1) + 'deep']), { kind: 'no-posts', cause: 'too-large', title: 'Big' }, 0],
+    ['a post of too much text', pageOf(['y'.repeat(70_000)]), { kind: 'no-posts', cause: 'too-large', title: 'Big' }, 0],
+    ['posts with nothing to show', pageOf(['', '<br><br>']), { kind: 'no-posts', cause: 'empty', title: 'Big' }, 0],
+    ['a post beyond the limits beside real ones', pageOf([real, '<span>'.repeat(MAX_POST_DEPTH + 1) + 'deep', real]), { kind: 'ok', title: 'Big' }, 2],
+    ['a post just within the limits', pageOf(['<span>'.repeat(MAX_POST_DEPTH - 2) + 'deep' + '<br>'.repeat(MAX_POST_ELEMENTS - MAX_POST_DEPTH - 1)]), { kind: 'ok', title: 'Big' }, 1],
   ])('%s', async (_case, text, outcome, count) => {
     const read = await readChannelPage('https://t.me/s/big', 5000, async () => ({ text }));
     expect(read.outcome).toEqual(outcome);

@@ -87,8 +87,8 @@ describe('fallback pictures', () => {
     expect(add({ text: 'text only' })).toBeNull();
     expect(card.children.length).toBe(0);
 
-    const failing = add({ text: 'x', image: 'https://cdn.example/gone.jpg' })!;
-    expect(failing.getAttribute('src')).toBe('https://cdn.example/gone.jpg');
+    const failing = add({ text: 'x', image: 'https://cdn4.telesco.pe/gone.jpg' })!;
+    expect(failing.getAttribute('src')).toBe('https://cdn4.telesco.pe/gone.jpg');
     expect(card.children.length).toBe(1);
     failing.dispatchEvent(new Event('error'));
     expect(card.children.length).toBe(0);
