@@ -76,9 +76,12 @@ void registerCoreCommands(CommandRegistry& registry, OriginSet fetchable) {
         if (!url) return reply(url.error());
         auto timeout = optionalUnsigned(args, "fetch_url", "timeoutMs");
         if (!timeout) return reply(timeout.error());
+        auto maxBytes = optionalUnsigned(args, "fetch_url", "maxBytes");
+        if (!maxBytes) return reply(maxBytes.error());
         MainLoop* loop = &context.mainLoop;
-        std::thread([loop, origins, url = url.value(), limit = timeout.value(), reply = std::move(reply)]() mutable {
-            Result<std::string> body = fetchText(url, limit, origins.get());
+        std::thread([loop, origins, url = url.value(), limit = timeout.value(), maxBytes = maxBytes.value(),
+                     reply = std::move(reply)]() mutable {
+            Result<std::string> body = fetchText(url, limit, origins.get(), maxBytes);
             loop->post([body = std::move(body), reply = std::move(reply)]() mutable {
                 if (body)
                     reply(Json(std::move(body.value())));

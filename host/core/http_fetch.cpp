@@ -25,8 +25,9 @@ struct CurlUrlDeleter {
 struct Exchange {
     std::string body;
     std::string contentType;
-    bool headersDone = false;  // the final response's header block has arrived
-    bool tooLarge = false;     // reading stopped at kMaxFetchBodyBytes
+    bool headersDone = false;             // the final response's header block has arrived
+    size_t maxBody = kMaxFetchBodyBytes;  // the caller's limit, never above kMaxFetchBodyBytes
+    bool tooLarge = false;                // reading stopped at maxBody
     // Redirects: where the current response came from, and every address visited so far.
     std::unique_ptr<CURLU, CurlUrlDeleter> current;
     std::vector<std::string> visited;
@@ -58,7 +59,7 @@ std::string_view trimmed(std::string_view value) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* exchange = static_cast<Exchange*>(user);
     exchange->headersDone = true;
-    if (size * count > kMaxFetchBodyBytes - exchange->body.size()) {
+    if (size * count > exchange->maxBody - exchange->body.size()) {
         exchange->tooLarge = true;
         return 0;  // libcurl stops the transfer
     }
@@ -111,12 +112,19 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
             // Room for the whole body at once, so that it is not copied again as it grows.
             unsigned long long length =
                 std::strtoull(std::string(trimmed(line.substr(colon + 1))).c_str(), nullptr, 10);
-            if (length > 0 && length <= kMaxFetchBodyBytes) exchange->body.reserve(static_cast<size_t>(length));
+            if (length > 0 && length <= exchange->maxBody) exchange->body.reserve(static_cast<size_t>(length));
         } else if (name == "location" && exchange->status >= 300 && exchange->status < 400) {
             if (!followRedirect(*exchange, trimmed(line.substr(colon + 1)))) return 0;
         }
     }
     return size * count;
+}
+
+// "error reading a response body larger than 16 MiB" (or "… than 1536 KiB" for a limit of no whole MiB).
+std::string tooLargeKind(size_t limit) {
+    std::string size =
+        limit % (1 << 20) == 0 ? std::to_string(limit >> 20) + " MiB" : std::to_string(limit >> 10) + " KiB";
+    return "error reading a response body larger than " + size;
 }
 
 Error failure(std::string_view kind, const std::string& url) {
@@ -159,7 +167,8 @@ void initHttp() {
     curl_share_setopt(share.handle, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
 }
 
-Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> timeoutMs, const OriginSet* allowed) {
+Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> timeoutMs, const OriginSet* allowed,
+                              std::optional<uint64_t> maxBytes) {
     // Parse first: a URL that does not parse has no "for url" part, like any builder failure.
     std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK)
@@ -180,6 +189,7 @@ Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> ti
 
     Exchange exchange;
     exchange.allowed = allowed;
+    if (maxBytes && *maxBytes < kMaxFetchBodyBytes) exchange.maxBody = static_cast<size_t>(*maxBytes);
     exchange.current.reset(curl_url_dup(parsed.get()));
     exchange.visited.push_back(addressOf(parsed.get()));
     CURL* h = curl.get();
@@ -194,7 +204,7 @@ Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> ti
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_ACCEPT_ENCODING, "");  // every encoding this libcurl can decode
     // A declared length over the limit fails before the body is read.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxFetchBodyBytes));
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(exchange.maxBody));
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
@@ -204,9 +214,7 @@ Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> ti
     CURLcode code = curl_easy_perform(h);
     if (exchange.loop) return failure("error sending request", url);
     if (exchange.foreign) return failure("redirect to another origin refused", url);
-    if (exchange.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-        return failure("error reading a response body larger than " + std::to_string(kMaxFetchBodyBytes >> 20) + " MiB",
-                       url);
+    if (exchange.tooLarge || code == CURLE_FILESIZE_EXCEEDED) return failure(tooLargeKind(exchange.maxBody), url);
     switch (code) {
         case CURLE_OK:
             return decodeBody(exchange.body, exchange.contentType);

@@ -28,8 +28,8 @@ void initHttp();
 // kMaxFetchBodyBytes fails the call, and so does a redirect back to an address already visited
 // (at once, as a request error). Errors read "<kind> for url (<url>)".
 // With `allowed`, a URL on another origin is refused before any request, and so is a redirect to
-// another origin before it is followed.
+// another origin before it is followed. `maxBytes` lowers the body limit for this call.
 Result<std::string> fetchText(const std::string& url, std::optional<uint64_t> timeoutMs,
-                              const OriginSet* allowed = nullptr);
+                              const OriginSet* allowed = nullptr, std::optional<uint64_t> maxBytes = std::nullopt);
 
 }  // namespace vantrell

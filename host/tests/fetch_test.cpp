@@ -146,6 +146,36 @@ TEST_F(FetchUrl, ReadsAtMostSixteenMebibytes) {
     }
 }
 
+// A caller's lower limit (a channel page's) stops the body there; a limit above the host's own is the host's.
+TEST_F(FetchUrl, ReadsAtMostTheCallersLimit) {
+    constexpr uint64_t kPage = 1536 * 1024;
+    struct Case {
+        std::string path;
+        uint64_t maxBytes;
+        bool ok;
+        std::string limitText;
+    };
+    const Case cases[] = {
+        {"/sized/" + std::to_string(kPage), kPage, true, ""},
+        {"/sized/" + std::to_string(kPage + 1), kPage, false, "1536 KiB"},
+        {"/sized/" + std::to_string(kPage + 1) + "?length=no", kPage, false, "1536 KiB"},
+        {"/sized/" + std::to_string(2 * 1024 * 1024 + 1), 2 * 1024 * 1024, false, "2 MiB"},
+        {"/sized/" + std::to_string(kPage + 1), uint64_t{1} << 40, true, ""},
+    };
+    for (const auto& c : cases) {
+        auto result = command(Json{{"url", url(c.path)}, {"maxBytes", c.maxBytes}});
+        if (c.ok) {
+            ASSERT_TRUE(result.ok()) << c.path << ": " << result.error().message;
+        } else {
+            ASSERT_FALSE(result.ok()) << c.path;
+            EXPECT_EQ(result.error().message,
+                      "error reading a response body larger than " + c.limitText + " for url (" + url(c.path) + ")");
+        }
+    }
+    auto bad = command(Json{{"url", url("/sized/10")}, {"maxBytes", "many"}});
+    EXPECT_FALSE(bad.ok());
+}
+
 TEST_F(FetchUrl, AsksForTheEncodingsItDecodes) {
     auto result = command(Json{{"url", url("/echo")}});
     ASSERT_TRUE(result.ok());

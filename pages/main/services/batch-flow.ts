@@ -6,8 +6,7 @@
 import type { Channel } from '../../common/model/channel';
 import { Logger } from '../../common/base/logger';
 import type { Settings } from '../../common/services/settings';
-import { fetchRemoteAnswer } from '../../common/services/bridge/page-fetch';
-import { type ChannelOutcome, type ChannelPageRead, type FetchResult, type PageAnswerFetcher, readChannelAnswer } from './channel-page';
+import { type ChannelOutcome, type ChannelPageRead, type FetchResult, type PageAnswerFetcher, fetchChannelPage, readChannelAnswer } from './channel-page';
 import { Post } from '../model/post';
 import { QueryFilter } from '../model/query-filter';
 
@@ -108,7 +107,7 @@ function pageSteps(options: FlowOptions): PageSteps {
   const whole = (answer: unknown) => answer as ChannelPageRead | undefined;
   if (reader) return { fetch: reader, read: whole };
   if (fetcher) return { fetch: async (url, timeout) => ({ result: await fetcher(url, timeout), outcome: { kind: 'ok' } }), read: whole };
-  const fetch = pageFetcher ?? fetchRemoteAnswer;
+  const fetch = pageFetcher ?? fetchChannelPage;
   return { fetch, read: (answer, url) => readChannelAnswer(answer as Awaited<ReturnType<PageAnswerFetcher>>, url) };
 }
 const SEARCH_MAX_AGE_HOUR = 365 * 24;

@@ -82,6 +82,18 @@ const POST_SELECTOR = '.tgme_widget_message';
 export const MAX_PAGE_CHARACTERS = 524_288;
 export const MAX_PAGE_TAGS = 16_384;
 /**
+ * The host stops reading a channel page past this many bytes (every character of a page within
+ * MAX_PAGE_CHARACTERS takes at most three bytes), so an enormous answer never crosses into the page.
+ */
+export const MAX_PAGE_BYTES = MAX_PAGE_CHARACTERS * 3;
+/** How the host names a body it stopped reading at the limit. */
+const BODY_TOO_LARGE = 'error reading a response body larger than';
+
+/** A channel page through the host, read only up to MAX_PAGE_BYTES. */
+export function fetchChannelPage(url: string, timeout = 10000): Promise<PageFetchAnswer> {
+  return fetchRemoteAnswer(url, timeout, MAX_PAGE_BYTES);
+}
+/**
  * Limits of one post: a real post holds at most 4,096 characters of text in a few hundred
  * elements, a few levels deep. A post beyond them is skipped, not shown cut.
  */
@@ -323,7 +335,7 @@ export async function fetchMessages(url: string, timeout = 10000, fetchText: Pag
 }
 
 /** `fetchMessages`, and how the page was read. Never fails. */
-export async function readChannelPage(url: string, timeout = 10000, fetchText: PageAnswerFetcher = fetchRemoteAnswer): Promise<ChannelPageRead> {
+export async function readChannelPage(url: string, timeout = 10000, fetchText: PageAnswerFetcher = fetchChannelPage): Promise<ChannelPageRead> {
   let answer: Awaited<ReturnType<PageAnswerFetcher>>;
   try {
     answer = await fetchText(url, timeout);
@@ -345,6 +357,7 @@ export function readChannelAnswer(answer: string | undefined | PageFetchAnswer, 
   const text = typeof answer === 'string' ? answer : answer && 'text' in answer ? answer.text : undefined;
   if (!text) {
     const reason = answer && typeof answer === 'object' && 'error' in answer ? answer.error : NO_ANSWER;
+    if (reason.startsWith(BODY_TOO_LARGE)) return { result, outcome: { kind: 'too-large' } };
     return { result, outcome: { kind: 'failed', reason } };
   }
   if (isPageTooLarge(text)) {

@@ -59,6 +59,11 @@ describe('reading a channel page', () => {
     expect(read.result.messages.length).toBe(count);
   });
 
+  it('a body the host stopped reading at the page limit is a page too large, not a failure', async () => {
+    const tooLarge = async () => ({ error: `error reading a response body larger than 1536 KiB for url (${server.url}/s/huge)` });
+    expect((await readChannelPage(`${server.url}/s/huge`, 5000, tooLarge)).outcome).toEqual({ kind: 'too-large' });
+  });
+
   it('a time-out names its reason', async () => {
     const read = await readChannelPage(`${server.url}/s/dealsil?delay=1000`, 100, fetchAnswer);
     expect(read.outcome.kind).toBe('failed');

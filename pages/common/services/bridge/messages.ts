@@ -29,7 +29,9 @@ function errorText(error: unknown): string {
 async function fetchUrl(message: PageMessage): Promise<FetchUrlAnswer> {
   try {
     const { invoke } = await import('../host/core');
-    const data = await invoke<string>('fetch_url', { url: message.url, timeoutMs: message.timeout });
+    // A caller that knows how large a real answer can be has the host stop reading past it.
+    const limit = typeof message.maxBytes === 'number' ? { maxBytes: message.maxBytes } : {};
+    const data = await invoke<string>('fetch_url', { url: message.url, timeoutMs: message.timeout, ...limit });
     return { success: true, data: typeof data === 'string' ? data : String(data ?? '') };
   } catch (error) {
     console.error('Host fetch_url failed:', error);

@@ -5,11 +5,15 @@ import { MessageAction, sendMessage, type FetchUrlAnswer } from './messages';
 /** The body text, or why there is none. */
 export type PageFetchAnswer = { text: string } | { error: string };
 
-/** The body of `url`, or the reason it could not be read (an empty body is a failure). Never throws. */
-export async function fetchPageAnswer(url: string, timeout = 10000): Promise<PageFetchAnswer> {
+/**
+ * The body of `url`, or the reason it could not be read (an empty body is a failure); with
+ * `maxBytes`, a larger body is not read at all. Never throws.
+ */
+export async function fetchPageAnswer(url: string, timeout = 10000, maxBytes?: number): Promise<PageFetchAnswer> {
   let answer: Partial<FetchUrlAnswer> | undefined;
   try {
-    answer = await sendMessage<FetchUrlAnswer>({ action: MessageAction.FetchUrl, url, timeout });
+    const limit = maxBytes === undefined ? {} : { maxBytes };
+    answer = await sendMessage<FetchUrlAnswer>({ action: MessageAction.FetchUrl, url, timeout, ...limit });
   } catch {
     answer = undefined;
   }
@@ -33,9 +37,9 @@ export function sizeInKb(text: string | undefined): string {
 }
 
 /** `fetchPageAnswer` with a debug entry of the size and the time it took. */
-export async function fetchRemoteAnswer(url: string, timeout = 10000): Promise<PageFetchAnswer> {
+export async function fetchRemoteAnswer(url: string, timeout = 10000, maxBytes?: number): Promise<PageFetchAnswer> {
   const started = performance.now();
-  const answer = await fetchPageAnswer(url, timeout);
+  const answer = await fetchPageAnswer(url, timeout, maxBytes);
   // Measuring the size encodes the whole body again: only worth it when the entry is printed.
   if (Logger.isDebug()) {
     const elapsed = Math.round(performance.now() - started);
