@@ -9,7 +9,7 @@ namespace vantrell {
 namespace {
 
 // The one permission set, applied to every window ("*").
-constexpr std::array<std::string_view, 51> kPermitted{
+constexpr std::array<std::string_view, 52> kPermitted{
     // host commands
     "fetch_url",
     "download_and_install",
@@ -33,6 +33,7 @@ constexpr std::array<std::string_view, 51> kPermitted{
     "archive:failed",
     "archive:newest",
     "archive:older",
+    "archive:search",
     "archive:stats",
     "archive:prune",
     "archive:clear",

@@ -28,6 +28,7 @@ TEST(Permissions, AllowOnlyTheListedOperations) {
                            "archive:put",
                            "archive:newest",
                            "archive:older",
+                           "archive:search",
                            "archive:prune",
                            "archive:notices"})
         EXPECT_TRUE(isPermitted(op)) << op;
