@@ -435,14 +435,14 @@ Result<int64_t> PostArchive::prune(const RetentionRules& rules, int64_t now) {
             seen.reset();
             if (!seen.text(1, channel).integer(2, now).run()) return failure(m_db, "prune");
         }
-        int64_t changesBefore = sqlite3_total_changes(m_db);
         // Channels in no topic for a while go with their posts.
         Statement left(m_db, "DELETE FROM posts WHERE channel IN (SELECT id FROM channels WHERE in_topic_at < ?1)");
         Statement leftChannels(m_db, "DELETE FROM channels WHERE in_topic_at < ?1");
         if (!left.ok() || !leftChannels.ok()) return failure(m_db, "prune");
         int64_t leftBefore = now - rules.leftDays * kMsPerDay;
         if (!left.integer(1, leftBefore).run()) return failure(m_db, "prune");
-        int64_t postsRemoved = sqlite3_total_changes(m_db) - changesBefore;
+        // Rows the statement itself removed (the text index's triggers change rows too).
+        int64_t postsRemoved = sqlite3_changes(m_db);
         if (!leftChannels.integer(1, leftBefore).run()) return failure(m_db, "prune");
         // Old posts go, except each channel's newest.
         if (rules.keepDays > 0) {
@@ -450,10 +450,9 @@ Result<int64_t> PostArchive::prune(const RetentionRules& rules, int64_t now) {
                           "DELETE FROM posts WHERE published < ?1 AND id NOT IN (SELECT id FROM (SELECT id, "
                           "row_number() OVER (PARTITION BY channel ORDER BY number DESC) AS rank FROM posts) "
                           "WHERE rank <= ?2)");
-            int64_t mark = sqlite3_total_changes(m_db);
             if (!old.ok() || !old.integer(1, now - rules.keepDays * kMsPerDay).integer(2, rules.keepPosts).run())
                 return failure(m_db, "prune");
-            postsRemoved += sqlite3_total_changes(m_db) - mark;
+            postsRemoved += sqlite3_changes(m_db);
         }
         return postsRemoved;
     });

@@ -77,7 +77,7 @@ struct RetentionRules {
 // candidate. Words have at least three characters. Without alternatives every post is a candidate.
 struct ArchiveQuery {
     std::vector<std::vector<std::string>> anyOf;
-    std::optional<std::vector<std::string>> channels;  // absent: every archived channel
+    std::optional<std::vector<std::string>> channels = std::nullopt;  // absent: every archived channel
     int64_t limit = 500;
 };
 
