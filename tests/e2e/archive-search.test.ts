@@ -41,15 +41,15 @@ describe('search over the archive in the application', () => {
   }
 
   /** Archives 60 posts of a channel newer than the one that holds `text`, so only the newer are painted. */
-  async function archive(channel: string, texts: string[]): Promise<void> {
+  async function archive(channel: string, ageDays: number, texts: string[]): Promise<void> {
     await app.run(`
-      const [channel, texts] = arguments;
+      const [channel, ageDays, texts] = arguments;
       const day = 86400000;
       const posts = [];
-      texts.forEach((text, i) => posts.push({ number: 1 + i, url: 'https://t.me/' + channel + '/' + (1 + i), published: Date.now() - 40 * day, text, html: text }));
+      texts.forEach((text, i) => posts.push({ number: 1 + i, url: 'https://t.me/' + channel + '/' + (1 + i), published: Date.now() - ageDays * day - i * 60000, text, html: text }));
       for (let n = 10; n < 70; n++) posts.push({ number: n, url: 'https://t.me/' + channel + '/' + n, published: Date.now() - 20 * day + n * 60000, text: 'filler ' + n, html: 'filler ' + n });
       await window.__vantrellHost.invoke('archive:put', { channel: { id: channel, title: channel }, posts });
-      return true;`, channel, texts);
+      return true;`, channel, ageDays, texts);
   }
 
   beforeAll(async () => {
@@ -63,8 +63,8 @@ describe('search over the archive in the application', () => {
     await app.execute(`const s = ${hooks}.settings; s.locale = 'xx'; return s.save()`);
     await app.restart();
     await app.waitFor(`return ${hooks}.ready === true`, 30_000);
-    await archive('dirot_search', [OLD, OLD_TV]);
-    await archive('elsewhere_search', [ELSEWHERE]);
+    await archive('dirot_search', 40, [OLD, OLD_TV]);
+    await archive('elsewhere_search', 50, [ELSEWHERE]);
     await app.run(`
       const { Topic, settings, readingList } = ${hooks};
       const topic = await Topic.fromJson({ name: 'Rentals', channels: arguments[0] });
@@ -104,7 +104,7 @@ describe('search over the archive in the application', () => {
     await app.run(`await ${hooks}.controller._archiveSearch.settled; return true`);
     expect(await shown()).toEqual([OLD, ELSEWHERE]);
     expect(await header()).toContain('2 found in the archive');
-    expect(await app.execute(`return document.querySelector('.as-scope').textContent`)).toBe('All channels');
+    expect(await app.execute(`return document.querySelector('.as-scope').textContent`)).toBe('Whole archive');
     await app.execute(`document.querySelector('.as-scope').click()`);
     await app.run(`await ${hooks}.controller._archiveSearch.settled; return true`);
     expect(await shown()).toEqual([OLD]);
@@ -112,8 +112,8 @@ describe('search over the archive in the application', () => {
   });
 
   it.each([
-    ['xx', 'found in the archive', 'All channels'],
-    ['he', 'נמצאו בארכיון', 'כל הערוצים'],
+    ['xx', 'found in the archive', 'Whole archive'],
+    ['he', 'נמצאו בארכיון', 'כל הארכיון'],
   ])('shows the count and the scope choice in its language (%s)', async (locale, found, everywhere) => {
     await app.execute(`const s = ${hooks}.settings; s.locale = arguments[0]; return s.save()`, locale);
     await app.restart();

@@ -112,7 +112,7 @@ export class ArchiveSearch {
     const button = this.el_scope;
     if (!button) return;
     button.textContent = this._everywhere
-      ? msg('13d266bf_a26d_4cce_86da_3f875588c180', 'All channels')
+      ? msg('13d266bf_a26d_4cce_86da_3f875588c180', 'Whole archive')
       : msg('180d663c_01b7_4f9b_9536_09f2fc241296', 'This topic');
     button.setAttribute('aria-pressed', String(this._everywhere));
   }
