@@ -15,6 +15,8 @@ const steps = [
   ['the archive in the real application: start and topic switch painted from it, size and write cost (beside the network and the key-value storage)', 'npx', webview('tests/bench/webview/archive.webview.ts')],
   ['the rest of the real application: header area, reading list, settings window, storage', 'npx',
     webview(...['header-area', 'list', 'options', 'storage'].map((name) => `tests/bench/webview/${name}.webview.ts`))],
+  ['search over the archive: 200,000 posts, the host\'s index query beside the linear scan, then the page\'s filter over its first 100 candidates', 'sh', ['-c',
+    'cmake --build build --target archive_search_bench >/dev/null && build/archive_search_bench build/search-candidates.json && npx vite-node --config vitest.config.ts tools/bench/archive-search-filter.ts build/search-candidates.json']],
   ['query filter in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/query-filter.bench.ts']],
   ['ciphers in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/cipher.bench.ts']],
 ];

@@ -125,7 +125,50 @@ int64_t systemNow() {
         .count();
 }
 
+size_t characters(const std::string& text) {
+    size_t count = 0;
+    for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++count;
+    return count;
+}
+
 }  // namespace
+
+Result<ArchiveQuery> decodeQuery(const Json& args) {
+    constexpr std::string_view command = "archive:search";
+    constexpr size_t kMaxAlternatives = 32;
+    constexpr size_t kMaxWords = 32;
+    constexpr size_t kMaxWord = 256;
+    ArchiveQuery query;
+    auto anyOf = args.find("anyOf");
+    if (anyOf != args.end() && !anyOf->is_null()) {
+        const char* expected = "a list of alternatives, each a list of words of 3 to 256 characters";
+        if (!anyOf->is_array() || anyOf->size() > kMaxAlternatives) return invalid(command, "anyOf", expected);
+        for (const auto& alternative : *anyOf) {
+            if (!alternative.is_array() || alternative.empty() || alternative.size() > kMaxWords)
+                return invalid(command, "anyOf", expected);
+            std::vector<std::string> words;
+            for (const auto& word : alternative) {
+                if (!word.is_string()) return invalid(command, "anyOf", expected);
+                size_t length = characters(word.get_ref<const std::string&>());
+                if (length < 3 || length > kMaxWord) return invalid(command, "anyOf", expected);
+                words.push_back(word.get<std::string>());
+            }
+            query.anyOf.push_back(std::move(words));
+        }
+    }
+    auto channels = args.find("channels");
+    if (channels != args.end() && !channels->is_null()) {
+        auto ids = channelList(args, "channels", command);
+        if (!ids) return ids.error();
+        query.channels = std::move(ids.value());
+    }
+    auto limit = number(args, "limit", 1, command, query.limit);
+    if (!limit) return limit.error();
+    if (limit.value() > 5000) return invalid(command, "limit", "a whole number from 1 to 5000");
+    query.limit = limit.value();
+    return query;
+}
 
 Result<ArchivedPage> decodePage(const Json& args) {
     constexpr std::string_view command = "archive:put";
@@ -286,6 +329,19 @@ void ArchiveService::registerCommands(CommandRegistry& registry) {
                                {"fetchBefore", older.fetchBefore ? Json(*older.fetchBefore) : Json(nullptr)},
                                {"reachedStart", older.reachedStart}};
                });
+    });
+
+    registry.add("archive:search", [this](const Json& args, CommandContext& context, Reply reply) {
+        auto query = decodeQuery(args);
+        if (!query) return reply(query.error());
+        answer(context, std::move(reply), [query = std::move(query.value())](PostArchive& archive) -> Result<Json> {
+            auto found = archive.search(query);
+            if (!found) return found.error();
+            auto& candidates = found.value();
+            return Json{{"posts", std::move(candidates.posts)},
+                        {"channels", std::move(candidates.channels)},
+                        {"more", candidates.more}};
+        });
     });
 
     registry.add("archive:stats", [this](const Json&, CommandContext& context, Reply reply) {

@@ -8,6 +8,9 @@
 //   archive:failed   {channel, reason}                                null
 //   archive:newest   {channels: [id], perChannel, since?}              {posts: [post], channels: [facts]}
 //   archive:older    {channel, before, limit}                          {posts, fetchBefore, reachedStart}
+//   archive:search   {anyOf?: [[word]], channels?: [id], limit?}  {posts, channels: [facts], more}
+//                    candidates, newest first: posts holding all words of some alternative (words
+//                    of at least three characters); no alternatives: every post; no channels: all
 //   archive:stats    {}                                                {channels, posts, bytes}
 //   archive:prune    {keepDays, keepPosts, capBytes, leftDays, inTopics: [id]}   {removed}
 //   archive:clear    {}                                                null
@@ -35,6 +38,8 @@ using Clock = std::function<int64_t()>;
 
 // The page's arguments of archive:put, checked. Exposed for tests.
 Result<ArchivedPage> decodePage(const Json& args);
+// The arguments of archive:search, checked. Exposed for tests.
+Result<ArchiveQuery> decodeQuery(const Json& args);
 
 class ArchiveService {
 public:

@@ -9,7 +9,7 @@ namespace vantrell {
 namespace {
 
 // The one permission set, applied to every window: exactly what the pages call.
-constexpr std::array<std::string_view, 26> kPermitted{
+constexpr std::array<std::string_view, 27> kPermitted{
     // host commands
     "fetch_url",
     "download_and_install",
@@ -34,6 +34,7 @@ constexpr std::array<std::string_view, 26> kPermitted{
     "archive:failed",
     "archive:newest",
     "archive:older",
+    "archive:search",
     "archive:stats",
     "archive:prune",
     "archive:clear",

@@ -104,6 +104,17 @@ constexpr const char* kSteps[] = {
     "ALTER TABLE channels ADD COLUMN in_topic_at INTEGER NOT NULL DEFAULT 0;"
     "UPDATE channels SET in_topic_at = max(updated_at, first_seen);"
     "CREATE INDEX posts_by_time ON posts (published);",
+    // 3: a full-text index of the plain texts. Trigrams find a word inside a longer one (a Hebrew
+    // word after its prefix letters); triggers keep it in step with every write.
+    "CREATE VIRTUAL TABLE posts_text USING fts5(plain, content='posts', content_rowid='id', tokenize='trigram');"
+    "INSERT INTO posts_text (posts_text) VALUES ('rebuild');"
+    "CREATE TRIGGER posts_text_added AFTER INSERT ON posts BEGIN"
+    " INSERT INTO posts_text (rowid, plain) VALUES (new.id, new.plain); END;"
+    "CREATE TRIGGER posts_text_removed AFTER DELETE ON posts BEGIN"
+    " INSERT INTO posts_text (posts_text, rowid, plain) VALUES ('delete', old.id, old.plain); END;"
+    "CREATE TRIGGER posts_text_changed AFTER UPDATE OF plain ON posts WHEN old.plain IS NOT new.plain BEGIN"
+    " INSERT INTO posts_text (posts_text, rowid, plain) VALUES ('delete', old.id, old.plain);"
+    " INSERT INTO posts_text (rowid, plain) VALUES (new.id, new.plain); END;",
 };
 static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == kArchiveVersion);
 
@@ -129,6 +140,26 @@ Json postJson(Statement& row) {
                 {"hasVideo", (flags & 1) != 0},
                 {"outsideVideo", (flags & 2) != 0},
                 {"prices", prices.is_discarded() ? Json(nullptr) : prices}};
+}
+
+// A full-text expression: each word a quoted string, the words of an alternative all required.
+std::string matchExpression(const std::vector<std::vector<std::string>>& anyOf) {
+    std::string expression;
+    for (const auto& words : anyOf) {
+        if (!expression.empty()) expression += " OR ";
+        expression += "(";
+        for (size_t at = 0; at < words.size(); ++at) {
+            if (at > 0) expression += " AND ";
+            expression += '"';
+            for (char c : words[at]) {
+                if (c == '"') expression += '"';
+                expression += c;
+            }
+            expression += '"';
+        }
+        expression += ")";
+    }
+    return expression;
 }
 
 }  // namespace
@@ -341,6 +372,44 @@ Result<OlderPosts> PostArchive::older(const std::string& channel, int64_t before
     return found;
 }
 
+Result<ArchiveCandidates> PostArchive::search(const ArchiveQuery& query) {
+    std::string sql = std::string("SELECT ") + kPostColumns + " FROM posts WHERE ";
+    if (!query.anyOf.empty()) sql += "id IN (SELECT rowid FROM posts_text WHERE posts_text MATCH ?1) AND ";
+    sql += "(?2 IS NULL OR channel IN (SELECT value FROM json_each(?2))) ORDER BY published DESC, id DESC LIMIT ?3";
+    Statement select(m_db, sql.c_str());
+    if (!select.ok()) return failure(m_db, "search");
+    if (!query.anyOf.empty()) select.text(1, matchExpression(query.anyOf));
+    if (query.channels) select.text(2, Json(*query.channels).dump());
+    select.integer(3, query.limit + 1);
+    ArchiveCandidates found;
+    int step;
+    while ((step = select.step()) == SQLITE_ROW) {
+        if (static_cast<int64_t>(found.posts.size()) == query.limit) {
+            found.more = true;
+            break;
+        }
+        found.posts.push_back(postJson(select));
+    }
+    if (step != SQLITE_ROW && step != SQLITE_DONE) return failure(m_db, "search");
+    // The facts of the channels the candidates come from, which the caller may not know.
+    Statement facts(m_db, "SELECT id, title, picture, updated_at, failed_at, failure FROM channels WHERE id = ?1");
+    if (!facts.ok()) return failure(m_db, "search");
+    std::set<std::string> seen;
+    for (const auto& post : found.posts) {
+        const auto& id = post["channel"].get_ref<const std::string&>();
+        if (!seen.insert(id).second) continue;
+        facts.reset();
+        if (facts.text(1, id).step() != SQLITE_ROW) continue;
+        found.channels.push_back(Json{{"id", facts.textAt(0)},
+                                      {"title", facts.textAt(1)},
+                                      {"picture", facts.textAt(2)},
+                                      {"updatedAt", facts.integerAt(3)},
+                                      {"failedAt", facts.integerAt(4)},
+                                      {"failure", facts.textAt(5)}});
+    }
+    return found;
+}
+
 Result<int64_t> PostArchive::usedBytes() {
     Statement pages(m_db,
                     "SELECT (SELECT page_count FROM pragma_page_count()) - "
@@ -366,14 +435,14 @@ Result<int64_t> PostArchive::prune(const RetentionRules& rules, int64_t now) {
             seen.reset();
             if (!seen.text(1, channel).integer(2, now).run()) return failure(m_db, "prune");
         }
-        int64_t changesBefore = sqlite3_total_changes(m_db);
         // Channels in no topic for a while go with their posts.
         Statement left(m_db, "DELETE FROM posts WHERE channel IN (SELECT id FROM channels WHERE in_topic_at < ?1)");
         Statement leftChannels(m_db, "DELETE FROM channels WHERE in_topic_at < ?1");
         if (!left.ok() || !leftChannels.ok()) return failure(m_db, "prune");
         int64_t leftBefore = now - rules.leftDays * kMsPerDay;
         if (!left.integer(1, leftBefore).run()) return failure(m_db, "prune");
-        int64_t postsRemoved = sqlite3_total_changes(m_db) - changesBefore;
+        // Rows the statement itself removed (the text index's triggers change rows too).
+        int64_t postsRemoved = sqlite3_changes(m_db);
         if (!leftChannels.integer(1, leftBefore).run()) return failure(m_db, "prune");
         // Old posts go, except each channel's newest.
         if (rules.keepDays > 0) {
@@ -381,10 +450,9 @@ Result<int64_t> PostArchive::prune(const RetentionRules& rules, int64_t now) {
                           "DELETE FROM posts WHERE published < ?1 AND id NOT IN (SELECT id FROM (SELECT id, "
                           "row_number() OVER (PARTITION BY channel ORDER BY number DESC) AS rank FROM posts) "
                           "WHERE rank <= ?2)");
-            int64_t mark = sqlite3_total_changes(m_db);
             if (!old.ok() || !old.integer(1, now - rules.keepDays * kMsPerDay).integer(2, rules.keepPosts).run())
                 return failure(m_db, "prune");
-            postsRemoved += sqlite3_total_changes(m_db) - mark;
+            postsRemoved += sqlite3_changes(m_db);
         }
         return postsRemoved;
     });

@@ -24,7 +24,7 @@ struct sqlite3;
 namespace vantrell {
 
 // The layout version this build writes; older files are migrated on open.
-inline constexpr int kArchiveVersion = 2;
+inline constexpr int kArchiveVersion = 3;
 
 struct ArchivedChannel {
     std::string id;  // the lower-case username
@@ -72,6 +72,22 @@ struct RetentionRules {
     std::vector<std::string> inTopics;  // the channels in a topic now
 };
 
+// A search of the archive's texts. Each inner list is one alternative whose words must all occur
+// in a post's plain text (as substrings, case folded); a post that holds any alternative is a
+// candidate. Words have at least three characters. Without alternatives every post is a candidate.
+struct ArchiveQuery {
+    std::vector<std::vector<std::string>> anyOf;
+    std::optional<std::vector<std::string>> channels = std::nullopt;  // absent: every archived channel
+    int64_t limit = 500;
+};
+
+// The candidates, newest first, and the facts of their channels; `more` when the limit cut them short.
+struct ArchiveCandidates {
+    Json posts = Json::array();
+    Json channels = Json::array();
+    bool more = false;
+};
+
 // What walking back from a post found: the posts known to come before it, then where to go on.
 struct OlderPosts {
     Json posts = Json::array();
@@ -101,6 +117,9 @@ public:
     Result<Json> newest(const std::vector<std::string>& channels, int64_t perChannel, int64_t since);
     // Up to `limit` posts before `before` on `channel`, as far as the archive knows them to follow.
     Result<OlderPosts> older(const std::string& channel, int64_t before, int64_t limit);
+
+    // The posts that may match `query`, for the caller's own matching to decide.
+    Result<ArchiveCandidates> search(const ArchiveQuery& query);
 
     Result<ArchiveStats> stats();
     // Removes what the rules let go and gives the space back; the number of posts removed.

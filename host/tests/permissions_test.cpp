@@ -29,6 +29,7 @@ TEST(Permissions, AllowOnlyTheOperationsThePagesCall) {
                            "archive:newest",
                            "archive:older",
                            "archive:stats",
+                           "archive:search",
                            "archive:prune",
                            "archive:clear",
                            "archive:notices"})

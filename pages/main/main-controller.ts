@@ -21,6 +21,7 @@ import type { SelectionMap } from './model/channel-choice';
 import type { Selection } from './model/channel-selection';
 import type { Post } from './model/post';
 import { ArchiveKeeper } from './ui/archive-keeper';
+import { ArchiveSearch } from './ui/archive-search';
 import { ChannelLoader } from './services/batch-flow';
 import { ChannelRefresher } from './services/channel-refresher';
 import { ChannelBrowser } from './ui/browsers/channel-browser';
@@ -55,6 +56,8 @@ export class MainController {
   _shortcuts: ShortcutKeys | null = null;
   /** The posts read before, painted first and kept as they are read. */
   readonly _archive: ArchiveKeeper;
+  /** The search box's answer from the archive. */
+  readonly _archiveSearch = new ArchiveSearch(() => this._refreshHeaderCount());
 
   /** Settles once the window is built and the first topic (if any) is chosen. */
   readonly ready: Promise<void>;
@@ -137,7 +140,10 @@ export class MainController {
       onTableMode: (mode) => this._messageTable?.setTableMode(mode),
       onSideMode: (mode) => this._messageTable?.setSideMode(mode),
       onExpand: (state) => this._messageTable?.setExpandState(state, true),
-      onSearch: (query) => this._messageTable?.setSearchQuery(query),
+      onSearch: (query) => {
+        this._messageTable?.setSearchQuery(query);
+        this._searchArchive(query);
+      },
       onChannelsSelected: (map, channels) => this._onChannelsSelected(map, channels),
       onTopic: (topic) => {
         this._topicLoad = this._loadTopic(topic).catch((error: unknown) => Logger.error('Failed to load the topic:', error));
@@ -177,6 +183,7 @@ export class MainController {
     header.onRefresh = () => this.refreshNow();
     this._archive.showIn(table, header);
     toolbar.render(sticky);
+    this._archiveSearch.renderScope(sticky.querySelector('.tb-search'));
 
     this._updateHeader('');
 
@@ -309,6 +316,7 @@ export class MainController {
     markFirstList(table.filtered.length);
     void this._channelRefresher?.checkAndNotify(posts);
     this._refreshHeaderCount();
+    this._archiveSearch.channelsChanged(this._idsInView());
     Logger.debug('Loaded ', channels.length, this._headerTitle());
   }
 
@@ -390,6 +398,15 @@ export class MainController {
     if (choice !== this._choice || posts.length === 0) return;
     this._table.addItems(posts, true);
     void this._channelRefresher?.checkAndNotify(posts);
+  }
+
+  /** The search box's text is answered from the archive too. */
+  private _searchArchive(query: string): void {
+    if (this._messageTable) this._archiveSearch.search(query, this._idsInView(), this._messageTable);
+  }
+
+  private _idsInView(): string[] {
+    return (this._channelsInView() ?? []).map((channel) => channel.id);
   }
 
   /** The channels being read: the single channel, the topic's channels or the channel on its own. */
@@ -520,7 +537,7 @@ export class MainController {
 
   _updateHeader(countText: string): void {
     const table = this._messageTable;
-    this._header?.update(this._headerTitle(), countText, table?.newestDate ?? null, table?.oldestDate ?? null, null);
+    this._header?.update(this._headerTitle(), this._archiveSearch.decorate(countText), table?.newestDate ?? null, table?.oldestDate ?? null, null);
   }
 
   private _refreshHeaderCount(): void {

@@ -233,7 +233,7 @@ export class Settings implements StoredValues {
         }
         throw error;
       }
-    });
+    }, changed);
   }
 
   saveLocalTopics(topics: Topic[]): Promise<void> {

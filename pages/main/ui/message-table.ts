@@ -100,6 +100,7 @@ export class MessageTable {
   _allChannels: readonly SidebarChannel[] = [];
   _navSelectMap: SelectionMap = {};
   _searchQuery = '';
+  private _outsideChannelsShown = false;
   _isSingleMode = false;
   _displayCount = 0;
   readonly _perPage = PER_PAGE;
@@ -289,6 +290,13 @@ export class MessageTable {
     return added;
   }
 
+  /** Whether posts of channels outside the view (found by a search of every archived channel) are listed. */
+  setOutsideChannelsShown(shown: boolean): void {
+    if (shown === this._outsideChannelsShown) return;
+    this._outsideChannelsShown = shown;
+    this.refreshFiltering();
+  }
+
   setSearchQuery(query: string): void {
     this._searchQuery = query ?? '';
     this.refreshFiltering();
@@ -438,7 +446,8 @@ export class MessageTable {
     this._baseFiltered = posts;
     this._sidebar.update(this._baseFiltered, this._allChannels, this._navSelectMap, this._isSingleMode);
     const map = this._navSelectMap;
-    if (Object.keys(map).length > 0) posts = posts.filter((post) => map[post.chId] === true);
+    const outside = this._outsideChannelsShown;
+    if (Object.keys(map).length > 0) posts = posts.filter((post) => map[post.chId] === true || (outside && !(post.chId in map)));
     this._filtered = posts;
   }
 

@@ -1,0 +1,119 @@
+// The search box's answer from the archive: each search reads the archived candidates of the
+// topic's channels (or, by the scope choice beside the search box, of every archived channel),
+// keeps those the query language matches, merges them into the list and says in the header how
+// many the archive held. The network search steps go on from there as before.
+import { msg } from '../../common/base/locale';
+import { candidateQuery } from '../model/archive-query';
+import type { Post } from '../model/post';
+import { QueryFilter } from '../model/query-filter';
+import { ArchiveFinder } from '../services/archive-finder';
+import './archive-search.css';
+
+/** What the archive search needs of the list. */
+export interface SearchList {
+  addItems(posts: readonly Post[], isPagination?: boolean, epoch?: number): Post[];
+  /** Changes when the list is emptied for a new load: answers for the old list are dropped. */
+  readonly listEpoch: number;
+  setOutsideChannelsShown(shown: boolean): void;
+}
+
+export class ArchiveSearch {
+  private readonly _finder: ArchiveFinder;
+  private readonly _filter = new QueryFilter();
+  private readonly _changed: () => void;
+  private _everywhere = false;
+  private _query = '';
+  private _channelIds: readonly string[] = [];
+  private _list: SearchList | null = null;
+  private _note = '';
+  private _run = 0;
+  private el_scope: HTMLButtonElement | null = null;
+  /** Settles when the last search asked for is answered (for automation). */
+  settled: Promise<void> = Promise.resolve();
+
+  /** `changed` is told when the header's note changed. */
+  constructor(changed: () => void, finder = new ArchiveFinder()) {
+    this._changed = changed;
+    this._finder = finder;
+  }
+
+  /** Puts the scope choice after `searchBox`. */
+  renderScope(searchBox: Element | null): void {
+    if (!searchBox) return;
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'tb-btn as-scope';
+    button.title = msg('ab3eeea3_be21_40d8_9c56_52474b523a1b', "Where the search looks in the archive: this topic's channels, or every archived channel");
+    button.addEventListener('click', () => {
+      this._everywhere = !this._everywhere;
+      this._paintScope();
+      this._start();
+    });
+    searchBox.after(button);
+    this.el_scope = button;
+    this._paintScope();
+  }
+
+  get everywhere(): boolean {
+    return this._everywhere;
+  }
+
+  /** The header's count with the archive's note after it. */
+  decorate(countText: string): string {
+    return this._note === '' ? countText : countText === '' ? this._note : `${countText} · ${this._note}`;
+  }
+
+  /** A new search text, for the channels read now. */
+  search(query: string, channelIds: readonly string[], list: SearchList): void {
+    this._query = query;
+    this._channelIds = channelIds;
+    this._list = list;
+    this._start();
+  }
+
+  /** The channels read changed (a new topic): the search is asked again over them. */
+  channelsChanged(channelIds: readonly string[]): void {
+    this._channelIds = channelIds;
+    if (this._query !== '') this._start();
+  }
+
+  private _start(): void {
+    const run = ++this._run;
+    this.settled = this._answer(run);
+  }
+
+  private async _answer(run: number): Promise<void> {
+    const list = this._list;
+    const query = this._query;
+    const candidates = candidateQuery(query);
+    const outside = this._everywhere && candidates.kind !== 'none';
+    list?.setOutsideChannelsShown(outside);
+    if (!list || candidates.kind === 'none') return this._setNote('');
+    const epoch = list.listEpoch;
+    const found = await this._finder.candidates(candidates, this._everywhere ? null : this._channelIds);
+    if (run !== this._run) return;
+    const matched = this._filter.add(found.posts, query);
+    if (matched.length > 0) list.addItems(matched, true, epoch);
+    const count = matched.length.toLocaleString();
+    this._setNote(
+      found.more
+        ? msg('17805007_379e_47c9_949f_db8518abe27d', '{count}+ found in the archive', { count })
+        : msg('bf4db7bf_8ad0_4aa6_b83c_f08357a83dcc', '{count} found in the archive', { count }),
+    );
+  }
+
+  private _setNote(note: string): void {
+    if (note === this._note) return;
+    this._note = note;
+    this._changed();
+  }
+
+  private _paintScope(): void {
+    const button = this.el_scope;
+    if (!button) return;
+    button.textContent = this._everywhere
+      ? msg('13d266bf_a26d_4cce_86da_3f875588c180', 'Whole archive')
+      : msg('180d663c_01b7_4f9b_9536_09f2fc241296', 'This topic');
+    button.setAttribute('aria-pressed', String(this._everywhere));
+  }
+}
