@@ -309,8 +309,14 @@ void ArchiveService::registerCommands(CommandRegistry& registry) {
         auto since = number(args, "since", 0, "archive:newest", 0);
         if (!since) return reply(since.error());
         answer(context, std::move(reply),
-               [channels = channels.value(), perChannel = perChannel.value(), since = since.value()](
-                   PostArchive& archive) -> Result<Json> { return archive.newest(channels, perChannel, since); });
+               [channels = channels.value(), perChannel = perChannel.value(),
+                since = since.value()](PostArchive& archive) -> Result<Json> {
+                   auto found = archive.newest(channels, perChannel, since);
+                   if (!found) return found.error();
+                   // One text, parsed by the page: a reply of a thousand posts as objects costs the
+                   // web view a third of a second to carry over, the same as text a few milliseconds.
+                   return Json(found.value().dump(-1, ' ', false, Json::error_handler_t::replace));
+               });
     });
 
     registry.add("archive:older", [this](const Json& args, CommandContext& context, Reply reply) {

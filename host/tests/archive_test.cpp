@@ -352,7 +352,8 @@ TEST_F(ArchiveCommands, StoreReadWalkStatsAndClear) {
               (Json{{"stored", 2}}));
     auto read = call("archive:newest", {{"channels", {"news"}}, {"perChannel", 1}});
     ASSERT_TRUE(read.ok()) << read.error().message;
-    EXPECT_EQ(numbers(read.value()["posts"]), (std::vector<int64_t>{11}));
+    ASSERT_TRUE(read.value().is_string());
+    EXPECT_EQ(numbers(Json::parse(read.value().get<std::string>())["posts"]), (std::vector<int64_t>{11}));
     auto older = call("archive:older", {{"channel", "news"}, {"before", 11}, {"limit", 5}});
     ASSERT_TRUE(older.ok());
     EXPECT_EQ(older.value()["fetchBefore"], 10);

@@ -237,7 +237,7 @@ describe('archive', () => {
     await a.waitFor(`return ${hooks}.ready === true`, 30_000);
     const stored = await a.run<number[]>(`
       const answer = await window.__vantrellHost.invoke('archive:newest', { channels: ['burst'], perChannel: 100000 });
-      return answer.posts.map((p) => p.number);`);
+      return JSON.parse(answer).posts.map((p) => p.number);`);
     await a.close();
     const kept = new Set(stored);
     const lost = [...confirmed].filter((number) => !kept.has(number));

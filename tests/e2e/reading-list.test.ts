@@ -124,7 +124,12 @@ function helpers(ctx: () => Context) {
   const idle = () => ctx().app.waitFor(`const t = ${hooks}.readingList.table; return !t._isLoading && !t._isSpinning && !document.querySelector('.sp-spinner')`);
   const texts = (css: string) => ctx().app.execute<string[]>('return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent)', css);
   const count = (css: string) => ctx().app.execute<number>('return document.querySelectorAll(arguments[0]).length', css);
-  return { channel, showTopic, setSize, idle, texts, count };
+  /**
+   * Empties the archive once every page read so far is stored: a case that counts the posts of a
+   * load starts without the posts earlier cases read, which would be painted beside them.
+   */
+  const freshArchive = () => ctx().app.run(`await ${hooks}.archive.flushed(); await window.__vantrellHost.invoke('archive:clear'); return true`);
+  return { channel, showTopic, setSize, idle, texts, count, freshArchive };
 }
 
 describe('reading list', () => {
@@ -340,6 +345,7 @@ describe('reading list', () => {
   it('loads more by the button, then from the server, and by scrolling', async () => {
     const { app, server } = c;
     await h.setSize(1280, 900);
+    await h.freshArchive();
     await h.showTopic(topic(), Mode.Inline);
     // The button alone: the reader stays at the end of the list, where the scroll would load on.
     await app.execute(`const t = ${hooks}.readingList.table; t._observer.disconnect(); window.__observer = t._observer; t._observer = null;`);
@@ -359,7 +365,9 @@ describe('reading list', () => {
     expect(await app.execute(`return ${hooks}.readingList.table._filtered.length`)).toBe(127 + 4 * PER_PAGE + 3);
     await app.execute(`const t = ${hooks}.readingList.table; t._observer = window.__observer; t._observer.observe(t.el_sentinel)`);
 
-    // The card view grows as the end of the list comes into view.
+    // The card view grows as the end of the list comes into view (from the first pages alone:
+    // the older pages just read would be painted too).
+    await h.freshArchive();
     await h.showTopic(topic(), Mode.Grid);
     for (const expected of [127, 227]) {
       await app.execute('window.scrollTo(0, document.documentElement.scrollHeight)');
@@ -381,6 +389,7 @@ describe('reading list', () => {
     const { app } = c;
     // Fourteen rows leave the end of the list in view; keep the scroll loading out of this test.
     await app.execute(`const t = ${hooks}.readingList.table; t._observer.disconnect(); window.__observer = t._observer; t._observer = null;`);
+    await h.freshArchive();
     await h.showTopic([h.channel('techreview', 'Tech Review')], Mode.Window);
     const position = () => app.execute<string>(`return document.querySelector('#mv-overlay .mv-position')?.textContent ?? ''`);
     const isOpen = () => app.execute<boolean>(`return getComputedStyle(document.getElementById('mv-overlay')).display !== 'none'`);
@@ -612,6 +621,7 @@ describe('banners', () => {
     writeBanners(c.dataDir, { type: 'banners', blockSize, banners });
     await c.app.restart();
     await c.app.run(`await ${hooks}.readingList.table.banners.loaded; return true`);
+    await h.freshArchive();
     await h.showTopic([h.channel('tech_en', 'Tech Daily')], mode);
   }
 
@@ -665,6 +675,7 @@ describe('banners', () => {
     await app.restart();
     await app.run(`await ${hooks}.readingList.table.banners.loaded; return true`);
     const opened = app.openedUrls().length;
+    await h.freshArchive();
     await h.showTopic(GENERATED.map((g) => h.channel(g.name, g.title)), Mode.Window);
     expect(await h.count('.tv-row')).toBe(100);
     expect(await h.count('.tv-banner-row .bn-frame')).toBe(1); // one position in the block of 100

@@ -96,7 +96,9 @@ export class PostArchive {
     if (ids.length === 0) return list;
     let answer: { posts?: unknown; channels?: unknown };
     try {
-      answer = await this._invoke('archive:newest', { channels: ids, perChannel, since: Math.max(0, Math.floor(since)) });
+      // The host answers with one JSON text: carried as text, a large answer costs far less.
+      const text = await this._invoke<unknown>('archive:newest', { channels: ids, perChannel, since: Math.max(0, Math.floor(since)) });
+      answer = typeof text === 'string' ? (JSON.parse(text) as typeof answer) : ((text ?? {}) as typeof answer);
     } catch (error) {
       Logger.warn('The archive could not be read:', error);
       return list;
