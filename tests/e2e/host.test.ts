@@ -253,7 +253,8 @@ describe('application host', () => {
     await app.execute(`const img = new Image(); img.src = arguments[0] + '/status/200?allowed=img'; document.body.append(img);`, app.server.url);
     await expect.poll(() => app.server.requests.some((r) => r.search.includes('allowed=img')), { timeout: 5000 }).toBe(true);
     await new Promise((r) => setTimeout(r, 500));
-    expect(app.server.requests.filter((r) => r.search.includes('canary')).map((r) => r.search)).toEqual([]);
+    // Only this case's canaries ("canary=…"), not the redirect canary an earlier case asked for.
+    expect(app.server.requests.filter((r) => r.search.includes('canary=')).map((r) => r.search)).toEqual([]);
     await app.execute(`document.getElementById('canaries').remove()`);
   });
 

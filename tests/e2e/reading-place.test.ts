@@ -108,6 +108,9 @@ describe('the reader\'s place and the density of the views', () => {
     const shown = await app.run<number | { error: string }>(`
       const { Topic, settings, readingList } = ${hooks};
       const [channels, tableMode, sideMode, n] = arguments;
+      // Each case starts from its channels' pages alone: posts earlier cases kept would be painted too.
+      await ${hooks}.archive.flushed();
+      await window.__vantrellHost.invoke('archive:clear');
       const topic = await Topic.fromJson({ name: 'Place ' + n, channels });
       settings.localTopics = [topic];
       settings.tableMode = tableMode;

@@ -8,6 +8,8 @@ const PLACE_KEY = 'vantrell.reloadPlace';
 /** How long a restarted page waits for its list to grow back to the kept scroll position. */
 const RESTORE_WAIT_MS = 8000;
 const RESTORE_STEP_MS = 100;
+const RELOAD_RETRY_MS = 700;
+const RELOAD_RETRIES = 5;
 
 interface Place {
   address: string;
@@ -23,6 +25,15 @@ export function reloadKeepingPlace(): void {
     Logger.warn('The scroll position could not be kept:', error);
   }
   location.reload();
+  // A download started just after (the backup a save writes) cancels a reload in the web view; the
+  // page then asks again, once the download has left it. A page that went away runs no timer.
+  let retries = RELOAD_RETRIES;
+  const again = (): void => {
+    if (retries-- <= 0) return;
+    location.reload();
+    setTimeout(again, RELOAD_RETRY_MS);
+  };
+  setTimeout(again, RELOAD_RETRY_MS);
 }
 
 /** Scrolls back to the kept place once the page is tall enough (the list loads after the start). */
