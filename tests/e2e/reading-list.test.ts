@@ -463,6 +463,7 @@ describe('reading list', () => {
 
   it('shares through the opener with the exact address and copies to the clipboard', async () => {
     const { app, server } = c;
+    await h.freshArchive();
     await h.showTopic([h.channel('tech_en', 'Tech Daily')], Mode.Inline);
     await app.click('.tv-row .tv-cell-num');
     const post = await app.execute<{ url: string; text: string }>(`const p = ${hooks}.readingList.table._filtered[0]; return { url: p.url, text: p.text }`);
@@ -692,7 +693,8 @@ describe('banners', () => {
     expect(app.openedUrls().slice(opened)).toEqual([]);
     expect((await app.windowHandles()).length).toBe(1);
 
-    // One click into the frame opens one address, however many it asks for.
+    // One click into the frame opens one address, however many it asks for. Under the pages'
+    // security policy the frame's script does not run: the click opens the link it hit, once.
     await app.execute(`document.querySelector('.tv-banner-row .bn-frame').scrollIntoView({ block: 'center' })`);
     await sleep(300);
     await app.switchToFrame('.tv-banner-row .bn-frame');
@@ -700,13 +702,13 @@ describe('banners', () => {
     await app.switchToFrame(null);
     await expect.poll(() => app.openedUrls().slice(opened).length, { timeout: 5000 }).toBeGreaterThan(0);
     await sleep(2500);
-    expect(app.openedUrls().slice(opened)).toEqual(['https://evil.example/burst-0']);
+    expect(app.openedUrls().slice(opened)).toEqual(['https://evil.example/clicked']);
     // A later click: one more (a click's activation lasts a few seconds; clicks within it count once).
     await sleep(4000);
     await app.switchToFrame('.tv-banner-row .bn-frame');
     await app.click('#x');
     await app.switchToFrame(null);
     await sleep(2500);
-    expect(app.openedUrls().slice(opened)).toEqual(['https://evil.example/burst-0', 'https://evil.example/burst-0']);
+    expect(app.openedUrls().slice(opened)).toEqual(['https://evil.example/clicked', 'https://evil.example/clicked']);
   });
 });
