@@ -138,15 +138,18 @@ struct NotifyRun {
 
 void Notifications::show(const std::string& title, const std::string& body, Shown shown,
                          std::function<void()> clicked) {
-    // Title and body are single arguments of an argument vector; no shell reads them.
+    // Title and body are single arguments of an argument vector; no shell reads them. They reach
+    // the server as the plain text they are (the body is read as markup there).
+    const std::string summary = notificationSummary(title);
+    const std::string text = notificationBody(body);
     const gchar* argv[] = {"notify-send",
                            "--app-name",
                            g_get_application_name(),
                            "--print-id",
                            "--action=default=Open",
                            "--",
-                           title.c_str(),
-                           body.c_str(),
+                           summary.c_str(),
+                           text.c_str(),
                            nullptr};
     GError* error = nullptr;
     GSubprocess* process = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);

@@ -1,6 +1,6 @@
 // The application refuses a data folder it cannot keep data in, before anything starts.
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { afterAll, describe, expect, it } from 'vitest';
@@ -36,8 +36,6 @@ describe('the data folder', () => {
     ['a folder under /proc', ['--data-dir', '/proc/self'], {}, /^vantrell: cannot use \/proc\/self as the data folder: cannot create a file in it: /],
     ['a default folder that cannot be made', [], { XDG_DATA_HOME: '/etc/hostname' },
       'vantrell: cannot use /etc/hostname/vantrell as the data folder: /etc/hostname is not a folder'],
-    ['a damaged storage file', ['--data-dir', join(scratch, 'damaged')], {},
-      `vantrell: storage: cannot open ${join(scratch, 'damaged/data/storage.db')}: file is not a database`],
   ])('refuses %s with a message and exit status 1', (_name, args, env, message) => {
     const run = start(args, env);
     expect(run.status).toBe(1);
@@ -45,9 +43,13 @@ describe('the data folder', () => {
     else expect(run.stderr).toMatch(message);
   });
 
-  it('leaves a damaged storage file as it was', () => {
-    start(['--data-dir', join(scratch, 'damaged')]);
-    expect(readFileSync(join(scratch, 'damaged/data/storage.db'), 'utf8')).toBe(damaged);
+  it('copies a damaged storage file aside, as it was, and starts with a fresh one', () => {
+    const run = start(['--data-dir', join(scratch, 'damaged')]);
+    expect(run.stderr).toBe('vantrell: cannot start the window system (is a display available?)');
+    const copies = readdirSync(join(scratch, 'damaged/data')).filter((name) => name.startsWith('storage.db.damaged-'));
+    expect(copies).toHaveLength(1);
+    expect(readFileSync(join(scratch, 'damaged/data', copies[0]!), 'utf8')).toBe(damaged);
+    expect(readFileSync(join(scratch, 'damaged/data/storage.db')).subarray(0, 15).toString()).toBe('SQLite format 3');
   });
 
   it('prepares a usable folder before the window system starts', () => {
