@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "sqlite_statement.h"
+
 namespace vantrell {
 namespace {
 
@@ -11,37 +13,6 @@ Error failure(sqlite3* db, const std::string& what) {
     return Error{"storage: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory")};
 }
 
-// One prepared statement, finalized when it goes out of scope.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK) m_statement = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return m_statement != nullptr; }
-    bool bind(int index, const std::string& text) {
-        return sqlite3_bind_text(m_statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT) ==
-               SQLITE_OK;
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return sqlite3_step(m_statement); }
-    void reset() {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
-    std::string text(int column) {
-        const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
-        int size = sqlite3_column_bytes(m_statement, column);
-        return data ? std::string(data, static_cast<size_t>(size)) : std::string();
-    }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
-
 bool execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
@@ -49,9 +20,8 @@ bool execute(sqlite3* db, const char* sql) {
 // The stored value of `key`: {found, value}, or an error.
 Result<std::pair<bool, std::string>> lookup(sqlite3* db, Statement& select, const std::string& key) {
     select.reset();
-    if (!select.bind(1, key)) return failure(db, "read");
-    int step = select.step();
-    if (step == SQLITE_ROW) return std::pair<bool, std::string>{true, select.text(0)};
+    int step = select.text(1, key).step();
+    if (step == SQLITE_ROW) return std::pair<bool, std::string>{true, select.textAt(0)};
     if (step == SQLITE_DONE) return std::pair<bool, std::string>{false, {}};
     return failure(db, "read");
 }
@@ -69,7 +39,7 @@ Result<std::unique_ptr<KeyValueStore>> KeyValueStore::open(const std::string& pa
     {
         Statement mode(db, "PRAGMA journal_mode=WAL");
         if (!mode.ok() || mode.step() != SQLITE_ROW) return failure(db, "cannot open " + path);
-        if (mode.text(0) != "wal") return Error{"storage: cannot open " + path + ": no write-ahead log"};
+        if (mode.textAt(0) != "wal") return Error{"storage: cannot open " + path + ": no write-ahead log"};
     }
     if (!execute(db, "PRAGMA synchronous=FULL") ||
         !execute(db,
@@ -117,7 +87,7 @@ Result<std::vector<StoredEntry>> KeyValueStore::readAll() {
     if (!select.ok()) return failure(m_db, "read");
     std::vector<StoredEntry> found;
     int step;
-    while ((step = select.step()) == SQLITE_ROW) found.emplace_back(select.text(0), select.text(1));
+    while ((step = select.step()) == SQLITE_ROW) found.emplace_back(select.textAt(0), select.textAt(1));
     if (step != SQLITE_DONE) return failure(m_db, "read");
     return found;
 }
@@ -135,8 +105,7 @@ Result<std::vector<StoredEntry>> KeyValueStore::write(const std::vector<StoredEn
             if (!stored) return stored.error();
             if (stored.value().first && stored.value().second == value) continue;
             upsert.reset();
-            if (!upsert.bind(1, key) || !upsert.bind(2, value) || upsert.step() != SQLITE_DONE)
-                return failure(m_db, "write");
+            if (!upsert.text(1, key).text(2, value).run()) return failure(m_db, "write");
             changed.emplace_back(key, value);
         }
         return changed;
@@ -150,7 +119,7 @@ Result<std::vector<std::string>> KeyValueStore::erase(const std::vector<std::str
         std::vector<std::string> removed;
         for (const auto& key : keys) {
             remove.reset();
-            if (!remove.bind(1, key) || remove.step() != SQLITE_DONE) return failure(m_db, "remove");
+            if (!remove.text(1, key).run()) return failure(m_db, "remove");
             if (sqlite3_changes(m_db) > 0) removed.push_back(key);
         }
         return removed;
@@ -159,8 +128,8 @@ Result<std::vector<std::string>> KeyValueStore::erase(const std::vector<std::str
 
 Result<bool> KeyValueStore::imported() {
     Statement select(m_db, "SELECT 1 FROM marks WHERE name = ?1");
-    if (!select.ok() || !select.bind(1, kImportMark)) return failure(m_db, "read");
-    int step = select.step();
+    if (!select.ok()) return failure(m_db, "read");
+    int step = select.text(1, kImportMark).step();
     if (step == SQLITE_ROW) return true;
     if (step == SQLITE_DONE) return false;
     return failure(m_db, "read");
@@ -177,11 +146,10 @@ Result<size_t> KeyValueStore::importOnce(const std::vector<StoredEntry>& entries
         size_t added = 0;
         for (const auto& [key, value] : entries) {
             insert.reset();
-            if (!insert.bind(1, key) || !insert.bind(2, value) || insert.step() != SQLITE_DONE)
-                return failure(m_db, "import");
+            if (!insert.text(1, key).text(2, value).run()) return failure(m_db, "import");
             added += static_cast<size_t>(sqlite3_changes(m_db));
         }
-        if (!mark.bind(1, kImportMark) || mark.step() != SQLITE_DONE) return failure(m_db, "import");
+        if (!mark.text(1, kImportMark).run()) return failure(m_db, "import");
         return added;
     });
 }
