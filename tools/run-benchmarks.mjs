@@ -17,6 +17,8 @@ const steps = [
     webview(...['header-area', 'list', 'options', 'storage'].map((name) => `tests/bench/webview/${name}.webview.ts`))],
   ['search over the archive: 200,000 posts, the host\'s index query beside the linear scan, then the page\'s filter over its first 100 candidates', 'sh', ['-c',
     'cmake --build build --target archive_search_bench >/dev/null && build/archive_search_bench build/search-candidates.json && npx vite-node --config vitest.config.ts tools/bench/archive-search-filter.ts build/search-candidates.json']],
+  ['the Channels tab\'s figures: 1,000 channels of 500 archived posts in one call, beside one channel at a time', 'sh', ['-c',
+    'cmake --build build --target channel_health_bench >/dev/null && build/channel_health_bench']],
   ['query filter in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/query-filter.bench.ts']],
   ['ciphers in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/cipher.bench.ts']],
 ];

@@ -350,6 +350,35 @@ void ArchiveService::registerCommands(CommandRegistry& registry) {
         });
     });
 
+    registry.add("archive:channels", [this](const Json& args, CommandContext& context, Reply reply) {
+        constexpr std::string_view command = "archive:channels";
+        auto channels = channelList(args, "channels", command);
+        if (!channels) return reply(channels.error());
+        // The reader's distance from UTC; real ones lie within a day.
+        auto offset = number(args, "offsetMinutes", -1440, command, 0);
+        if (!offset) return reply(offset.error());
+        if (offset.value() > 1440) return reply(invalid(command, "offsetMinutes", "minutes from -1440 to 1440"));
+        answer(context, std::move(reply),
+               [this, channels = channels.value(),
+                offsetMs = offset.value() * 60'000](PostArchive& archive) -> Result<Json> {
+                   auto found = archive.health(channels, m_clock(), offsetMs);
+                   if (!found) return found.error();
+                   Json list = Json::array();
+                   for (const auto& channel : found.value())
+                       list.push_back(Json{{"id", channel.id},
+                                           {"title", channel.title},
+                                           {"picture", channel.picture},
+                                           {"posts", channel.posts},
+                                           {"newest", channel.newest},
+                                           {"updatedAt", channel.updatedAt},
+                                           {"failedAt", channel.failedAt},
+                                           {"failure", channel.failure},
+                                           {"perDay", channel.perDay}});
+                   // One text, as archive:newest: a thousand channels carried as objects cost the web view far more.
+                   return Json(list.dump(-1, ' ', false, Json::error_handler_t::replace));
+               });
+    });
+
     registry.add("archive:stats", [this](const Json&, CommandContext& context, Reply reply) {
         answer(context, std::move(reply), [](PostArchive& archive) -> Result<Json> {
             auto stats = archive.stats();

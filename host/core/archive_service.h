@@ -11,6 +11,9 @@
 //   archive:search   {anyOf?: [[word]], channels?: [id], limit?}  {posts, channels: [facts], more}
 //                    candidates, newest first: posts holding all words of some alternative (words
 //                    of at least three characters); no alternatives: every post; no channels: all
+//   archive:channels {channels: [id], offsetMinutes?}                 JSON text of [{id, title, picture, posts,
+//                    newest, updatedAt, failedAt, failure, perDay: [30 counts, oldest first, today last]}]
+//                    one entry per channel asked; days cut in the reader's time zone (minutes east of UTC)
 //   archive:stats    {}                                                {channels, posts, bytes}
 //   archive:prune    {keepDays, keepPosts, capBytes, leftDays, inTopics: [id]}   {removed}
 //   archive:clear    {}                                                null

@@ -9,7 +9,7 @@ namespace vantrell {
 namespace {
 
 // The one permission set, applied to every window: exactly what the pages call.
-constexpr std::array<std::string_view, 27> kPermitted{
+constexpr std::array<std::string_view, 28> kPermitted{
     // host commands
     "fetch_url",
     "download_and_install",
@@ -35,6 +35,7 @@ constexpr std::array<std::string_view, 27> kPermitted{
     "archive:newest",
     "archive:older",
     "archive:search",
+    "archive:channels",
     "archive:stats",
     "archive:prune",
     "archive:clear",

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "sqlite_statement.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr int64_t kMsPerDay = 86'400'000;
 
 Error failure(sqlite3* db, const std::string& what) {
-    if (db && (sqlite3_errcode(db) == SQLITE_FULL)) return Error{"archive: " + what + ": the disk is full"};
+    if (db && (sqlite3_errcode(db) & 0xff) == SQLITE_FULL) return Error{"archive: " + what + ": the disk is full"};
     return Error{"archive: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory")};
 }
 
@@ -368,6 +369,68 @@ Result<ArchiveCandidates> PostArchive::search(const ArchiveQuery& query) {
                                       {"failedAt", facts.integerAt(4)},
                                       {"failure", facts.textAt(5)}});
     }
+    return found;
+}
+
+Result<std::vector<ChannelHealth>> PostArchive::health(const std::vector<std::string>& channels, int64_t now,
+                                                       int64_t utcOffsetMs) {
+    std::vector<ChannelHealth> found;
+    std::map<std::string, size_t> at;
+    for (const auto& id : channels) {
+        if (!at.emplace(id, found.size()).second) continue;
+        found.push_back(ChannelHealth{});
+        found.back().id = id;
+    }
+    if (found.empty()) return found;
+    Json wanted = Json::array();
+    for (const auto& channel : found) wanted.push_back(channel.id);
+    std::string ids = wanted.dump();
+
+    // One statement for all channels: the count walks the (channel, number) index alone, and the
+    // newest post is the one with the highest number.
+    Statement facts(m_db,
+                    "SELECT w.value, c.title, c.picture, c.updated_at, c.failed_at, c.failure, "
+                    "(SELECT count(*) FROM posts p WHERE p.channel = w.value), "
+                    "(SELECT p.published FROM posts p WHERE p.channel = w.value ORDER BY p.number DESC LIMIT 1) "
+                    "FROM json_each(?1) w LEFT JOIN channels c ON c.id = w.value");
+    if (!facts.ok()) return failure(m_db, "read");
+    facts.text(1, ids);
+    int step;
+    while ((step = facts.step()) == SQLITE_ROW) {
+        auto it = at.find(facts.textAt(0));
+        if (it == at.end()) continue;
+        ChannelHealth& channel = found[it->second];
+        channel.title = facts.textAt(1);
+        channel.picture = facts.textAt(2);
+        channel.updatedAt = facts.integerAt(3);
+        channel.failedAt = facts.integerAt(4);
+        channel.failure = facts.textAt(5);
+        channel.posts = facts.integerAt(6);
+        channel.newest = facts.integerAt(7);
+    }
+    if (step != SQLITE_DONE) return failure(m_db, "read");
+
+    // Posts per day: the recent posts of every archive channel come from the index by time (the
+    // `+` keeps the planner off the channel index, which would visit every post of each channel).
+    auto floorDiv = [](int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
+    int64_t today = floorDiv(now + utcOffsetMs, kMsPerDay);
+    int64_t firstDay = today - (kActivityDays - 1);
+    Statement days(m_db,
+                   "SELECT channel, (published + ?2) / 86400000, count(*) FROM posts "
+                   "WHERE published >= ?3 AND published < ?4 AND +channel IN (SELECT value FROM json_each(?1)) "
+                   "GROUP BY 1, 2");
+    if (!days.ok()) return failure(m_db, "read");
+    days.text(1, ids)
+        .integer(2, utcOffsetMs)
+        .integer(3, std::max<int64_t>(1, firstDay * kMsPerDay - utcOffsetMs))
+        .integer(4, (today + 1) * kMsPerDay - utcOffsetMs);
+    while ((step = days.step()) == SQLITE_ROW) {
+        auto it = at.find(days.textAt(0));
+        int64_t day = days.integerAt(1) - firstDay;
+        if (it == at.end() || day < 0 || day >= kActivityDays) continue;
+        found[it->second].perDay[static_cast<size_t>(day)] = days.integerAt(2);
+    }
+    if (step != SQLITE_DONE) return failure(m_db, "read");
     return found;
 }
 

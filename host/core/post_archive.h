@@ -88,6 +88,23 @@ struct ArchiveCandidates {
     bool more = false;
 };
 
+// The days a channel's activity is counted over, today included.
+inline constexpr int kActivityDays = 30;
+
+// What the archive knows of one channel's health: its facts, how much it holds, and its posts per
+// day over the last kActivityDays days (oldest first, the last entry today).
+struct ChannelHealth {
+    std::string id;
+    std::string title;
+    std::string picture;
+    int64_t posts = 0;
+    int64_t newest = 0;     // the newest post's publication time; 0 none
+    int64_t updatedAt = 0;  // the last successful read; 0 never
+    int64_t failedAt = 0;   // the last failed read; 0 never
+    std::string failure;
+    std::vector<int64_t> perDay = std::vector<int64_t>(kActivityDays, 0);
+};
+
 // What walking back from a post found: the posts known to come before it, then where to go on.
 struct OlderPosts {
     Json posts = Json::array();
@@ -120,6 +137,12 @@ public:
 
     // The posts that may match `query`, for the caller's own matching to decide.
     Result<ArchiveCandidates> search(const ArchiveQuery& query);
+
+    // The health of each channel asked for, in the order asked (repeats once); a channel the
+    // archive never heard of comes back empty. Days are counted in the reader's time zone:
+    // `utcOffsetMs` is added to UTC before a time is cut into days.
+    Result<std::vector<ChannelHealth>> health(const std::vector<std::string>& channels, int64_t now,
+                                              int64_t utcOffsetMs);
 
     Result<ArchiveStats> stats();
     // Removes what the rules let go and gives the space back; the number of posts removed.

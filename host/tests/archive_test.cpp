@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,125 @@ TEST_F(ArchiveTest, ReturnedWritesSurviveTheWriterBeingKilled) {
     EXPECT_GE(stats.value().posts, confirmed);
 }
 
+// Every connection opened while this is registered is remembered, so that a test can reach the
+// archive's own connection (limits such as max_page_count belong to one connection).
+sqlite3* g_lastConnection = nullptr;
+int rememberConnection(sqlite3* db, const char**, const void*) {
+    g_lastConnection = db;
+    return SQLITE_OK;
+}
+
+int64_t pragmaNumber(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    int64_t value = -1;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+TEST_F(ArchiveTest, AFullDiskRefusesNewPostsKeepsWhatIsStoredAndWritesAgainOnceThereIsRoom) {
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(rememberConnection));
+    auto archive = openArchive();
+    sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(rememberConnection));
+    ASSERT_TRUE(archive);
+    sqlite3* db = g_lastConnection;
+    ASSERT_NE(db, nullptr);
+    ASSERT_TRUE(archive->put(page("news", run(1, 20)), kNow).ok());
+
+    // A database that may not grow past its pages fails its writes with SQLITE_FULL, the same
+    // error a full disk gives.
+    int64_t pages = pragmaNumber(db, "PRAGMA page_count");
+    ASSERT_EQ(pragmaNumber(db, "PRAGMA max_page_count=" + std::to_string(pages)), pages);
+    std::vector<ArchivedPost> large = run(21, 60);
+    for (auto& p : large) p.html = std::string(20'000, 'x');
+    auto refused = archive->put(page("news", large), kNow + 1);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().message.find("the disk is full"), std::string::npos) << refused.error().message;
+    EXPECT_EQ(numbers(newest(*archive, {"news"})["posts"]).size(), 20u);
+
+    // Room again: the same connection writes on.
+    pragmaNumber(db, "PRAGMA max_page_count=1073741823");
+    ASSERT_TRUE(archive->put(page("news", large), kNow + 2).ok());
+    archive.reset();
+
+    auto reopened = openArchive();
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(reopened->stats().value().posts, 60);
+    auto read = newest(*reopened, {"news"}, 1000);
+    EXPECT_EQ(read["posts"].back()["number"], 1);
+}
+
+TEST_F(ArchiveTest, ChannelHealthCountsPostsAndCutsDaysInTheReadersTimeZone) {
+    // kNow is 08:00 UTC.
+    const int64_t todayUtc = kNow - 8 * 3'600'000;
+    const int64_t hour = 3'600'000;
+    auto archive = openArchive();
+    ASSERT_TRUE(archive);
+    std::vector<ArchivedPost> posts = {
+        post(1, todayUtc - 40 * kDay),  // beyond the chart
+        post(2, todayUtc - 29 * kDay),  // the chart's first day, at midnight UTC
+        post(3, todayUtc - hour / 2),   // yesterday 23:30 UTC
+        post(4, todayUtc + hour / 2),   // today 00:30 UTC
+        post(5, todayUtc + 7 * hour),   // today 07:00 UTC
+    };
+    ASSERT_TRUE(archive->put(page("news", posts), kNow - hour).ok());
+    ASSERT_TRUE(archive->recordFailure("news", "HTTP 503", kNow).ok());
+    ASSERT_TRUE(archive->put(page("quiet", {post(9, todayUtc - 45 * kDay)}), kNow - 2 * kDay).ok());
+    ASSERT_TRUE(archive->recordFailure("gone", "no-channel", kNow).ok());
+
+    struct Case {
+        const char* name;
+        int64_t offsetMs;
+        std::map<int, int64_t> days;  // index (0 oldest, 29 today) to count; every other day 0
+    };
+    const Case cases[] = {
+        {"UTC", 0, {{0, 1}, {28, 1}, {29, 2}}},
+        // Two hours east: 23:30 UTC is already today.
+        {"UTC+2", 2 * hour, {{0, 1}, {29, 3}}},
+        // Two hours west: 00:30 UTC is still yesterday, and midnight UTC of the first day falls
+        // on the day before the chart.
+        {"UTC-2", -2 * hour, {{28, 2}, {29, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto found = archive->health({"news", "quiet", "news", "gone", "ghost"}, kNow, c.offsetMs);
+        ASSERT_TRUE(found.ok()) << found.error().message;
+        const auto& list = found.value();
+        ASSERT_EQ(list.size(), 4u);  // asked order, a repeat once
+        EXPECT_EQ(list[0].id, "news");
+        EXPECT_EQ(list[0].title, "The news");
+        EXPECT_EQ(list[0].posts, 5);
+        EXPECT_EQ(list[0].newest, todayUtc + 7 * hour);
+        EXPECT_EQ(list[0].updatedAt, kNow - hour);
+        EXPECT_EQ(list[0].failedAt, kNow);
+        EXPECT_EQ(list[0].failure, "HTTP 503");
+        std::vector<int64_t> expected(kActivityDays, 0);
+        for (auto [day, count] : c.days) expected[static_cast<size_t>(day)] = count;
+        EXPECT_EQ(list[0].perDay, expected);
+
+        // Silent for longer than the chart: nothing per day, the newest post tells how long.
+        EXPECT_EQ(list[1].id, "quiet");
+        EXPECT_EQ(list[1].posts, 1);
+        EXPECT_EQ(list[1].newest, todayUtc - 45 * kDay);
+        EXPECT_EQ(list[1].perDay, std::vector<int64_t>(kActivityDays, 0));
+        // Never read, only failed; and a channel the archive never heard of.
+        EXPECT_EQ(list[2].id, "gone");
+        EXPECT_EQ(list[2].posts, 0);
+        EXPECT_EQ(list[2].newest, 0);
+        EXPECT_EQ(list[2].updatedAt, 0);
+        EXPECT_EQ(list[2].failure, "no-channel");
+        EXPECT_EQ(list[3].id, "ghost");
+        EXPECT_EQ(list[3].posts, 0);
+        EXPECT_EQ(list[3].failedAt, 0);
+        EXPECT_EQ(list[3].title, "");
+    }
+    auto none = archive->health({}, kNow, 0);
+    ASSERT_TRUE(none.ok());
+    EXPECT_TRUE(none.value().empty());
+}
+
 // ---- the commands
 
 class ArchiveCommands : public ArchiveTest {
@@ -416,6 +536,32 @@ TEST_F(ArchiveCommands, ADamagedFileIsMovedAsideWithOneNoticeAndANewArchiveStart
     EXPECT_EQ(call("archive:notices", Json::object()).value(), Json::array());  // told once
     ASSERT_TRUE(call("archive:put", {{"channel", {{"id", "news"}}}, {"posts", {postJson(1)}}}).ok());
     EXPECT_EQ(call("archive:stats", Json::object()).value()["posts"], 1);
+}
+
+TEST_F(ArchiveCommands, ChannelHealthAnswersAsTextAndRefusesBadArguments) {
+    start();
+    ASSERT_TRUE(call("archive:put", {{"channel", {{"id", "news"}, {"title", "News"}}}, {"posts", {postJson(1)}}}).ok());
+    auto answer = call("archive:channels", {{"channels", {"news", "ghost"}}, {"offsetMinutes", 180}});
+    ASSERT_TRUE(answer.ok()) << answer.error().message;
+    ASSERT_TRUE(answer.value().is_string());
+    Json list = Json::parse(answer.value().get<std::string>());
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]["title"], "News");
+    EXPECT_EQ(list[0]["posts"], 1);
+    EXPECT_EQ(list[0]["perDay"].size(), static_cast<size_t>(kActivityDays));
+    EXPECT_EQ(list[0]["perDay"].back(), 1);
+    EXPECT_EQ(list[1]["id"], "ghost");
+    EXPECT_EQ(list[1]["posts"], 0);
+    const std::vector<std::pair<const char*, Json>> bad = {
+        {"no channels", Json::object()},
+        {"a bad id", {{"channels", {"../x"}}}},
+        {"an offset past a day", {{"channels", {"news"}}, {"offsetMinutes", 1441}}},
+        {"an offset not whole", {{"channels", {"news"}}, {"offsetMinutes", 1.5}}},
+    };
+    for (const auto& [name, args] : bad) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(call("archive:channels", args).ok());
+    }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ TEST(Permissions, AllowOnlyTheOperationsThePagesCall) {
                            "archive:older",
                            "archive:stats",
                            "archive:search",
+                           "archive:channels",
                            "archive:prune",
                            "archive:clear",
                            "archive:notices"})
