@@ -95,7 +95,7 @@ describe('settings window', () => {
     const active = () => app.execute<string>(`return document.querySelector('.nav-tab.active').dataset.tab + ' ' + document.querySelector('.tab-content.active').id`);
     expect(await active()).toBe('topics tab-topics');
     expect(await app.execute(`return [...document.querySelectorAll('.nav-tab')].map((b) => b.textContent)`))
-      .toEqual(['Display', 'Main', 'Local Topics', 'User Guide', 'About']);
+      .toEqual(['Display', 'Main', 'Local Topics', 'Channels', 'User Guide', 'About']);
 
     const before = await app.execute<number>('return history.length');
     await app.click('[data-tab="global"]');

@@ -7,7 +7,7 @@ import type { Channel } from '../../common/model/channel';
 import { invoke } from '../../common/services/host/core';
 import { type ArchivedChannelFacts, channelFacts, fromRecord, pageBefore, toRecord } from '../model/archived-post';
 import type { Post } from '../model/post';
-import type { ChannelPageRead } from './channel-page';
+import type { ChannelOutcome, ChannelPageRead } from './channel-page';
 
 export interface ArchiveStats {
   channels: number;
@@ -49,6 +49,23 @@ export type ArchiveInvoke = <T>(command: string, args?: Record<string, unknown>)
 const FULL_DISK = 'the disk is full';
 const MAX_PER_CALL = 1000;
 
+/**
+ * What the archive keeps as the reason a channel could not be read: a word for a page that was
+ * read but cannot be used, the fetch's own message otherwise; null for a read that worked.
+ */
+export function failureReason(outcome: ChannelOutcome): string | null {
+  switch (outcome.kind) {
+    case 'failed':
+      return outcome.reason;
+    case 'no-preview':
+    case 'no-channel':
+    case 'too-large':
+      return outcome.kind;
+    default:
+      return null;
+  }
+}
+
 export class PostArchive {
   /** Told of notices; set by the window. */
   onNotice: NoticeListener | null = null;
@@ -69,10 +86,8 @@ export class PostArchive {
   keepPage(channel: Channel, url: string, read: ChannelPageRead): Promise<void> {
     const id = channel.id;
     if (id === 'all') return Promise.resolve();
-    if (read.outcome.kind === 'failed') {
-      const reason = read.outcome.reason;
-      return this._queue(() => this._invoke('archive:failed', { channel: id, reason }));
-    }
+    const reason = failureReason(read.outcome);
+    if (reason !== null) return this._queue(() => this._invoke('archive:failed', { channel: id, reason }));
     if (read.outcome.kind !== 'ok') return Promise.resolve();
     const { messages, nextUrl } = read.result;
     const before = pageBefore(url);

@@ -1,7 +1,7 @@
 // The channel sidebar beside the reading list: the channels of the topic with their post counts.
 // A row click displays only that channel, a count click adds or removes it, the first row selects
-// or deselects all; a small button picks channels for a new topic. A marker tells why a channel
-// that could not be read has no posts.
+// or deselects all; a small button picks channels for a new topic, another shows the channel's
+// health in the settings window. A marker tells why a channel that could not be read has no posts.
 import './channel-sidebar.css';
 import { msg } from '../../common/base/locale';
 import type { ChannelEntry } from '../../common/model/channel';
@@ -9,8 +9,11 @@ import { SideMode } from '../../common/model/topic';
 import { Alert } from '../../common/ui/alert';
 import { Html } from '../../common/ui/html';
 import { TopicEditorOverlay } from '../../common/ui/topic-editor-overlay';
+import { askToShowChannel } from '../../common/services/channel-health-place';
+import { Logger } from '../../common/base/logger';
 import type { ActSelection, SelectableChannel, SelectionMap } from '../model/channel-selection';
 import type { ChannelOutcome } from '../services/channel-page';
+import { TopicBar } from './toolbar/topic-bar';
 
 /** What the sidebar reads of a channel. */
 export interface SidebarChannel extends SelectableChannel {
@@ -31,6 +34,8 @@ export type ChannelFilterChoice = 'all' | 'selected' | 'unselected';
 export interface SidebarHooks {
   /** Shows the topic editor with these channels; the topic-editor overlay unless given. */
   openTopicEditor?: (entries: ChannelEntry[]) => void;
+  /** Shows the channel's health in the settings window; its Channels tab unless given. */
+  openChannelHealth?: (id: string) => void;
   /** Shows a message dialog; `Alert.show` unless given. */
   alert?: (text: string, title: string) => void;
 }
@@ -76,6 +81,16 @@ export function outcomeText(outcome: ChannelOutcome | undefined): string | null 
   }
 }
 
+/** Opens the settings window at its Channels tab with channel `id` shown. */
+export async function openChannelHealth(id: string): Promise<void> {
+  try {
+    await askToShowChannel(id);
+  } catch (error) {
+    Logger.warn('The channel to show could not be handed over:', error);
+  }
+  await TopicBar.openSettings('channels');
+}
+
 export class ChannelSidebar {
   _sideMode: SideMode = SideMode.Hide;
   _allChannels: readonly SidebarChannel[] = [];
@@ -96,6 +111,7 @@ export class ChannelSidebar {
   private readonly _onSideModeChanged: (mode: SideMode) => void;
   private readonly _openTopicEditor: (entries: ChannelEntry[]) => void;
   private readonly _alert: (text: string, title: string) => void;
+  private readonly _openChannelHealth: (id: string) => void;
   private _scrollTimer: ReturnType<typeof setTimeout> | null = null;
   /** The structure the rows were last built for; null when the sidebar is empty. */
   private _builtKey: string | null = null;
@@ -115,6 +131,7 @@ export class ChannelSidebar {
     this._onSideModeChanged = onSideModeChanged;
     this._openTopicEditor = hooks.openTopicEditor ?? ((entries) => TopicEditorOverlay.open(entries));
     this._alert = hooks.alert ?? ((text, title) => Alert.show(text, title));
+    this._openChannelHealth = hooks.openChannelHealth ?? ((id) => void openChannelHealth(id));
   }
 
   get root(): HTMLElement | null {
@@ -383,6 +400,15 @@ export class ChannelSidebar {
       Html.createT(row, 'span', 'mt-sidebar-name', channel.displayName);
       const status = Html.create1(row, 'span', 'mt-sidebar-status');
       this._setStatus(row, this._outcomes.get(id), status);
+
+      const health = Html.createT(row, 'button', 'mt-sidebar-health', 'ⓘ');
+      health.type = 'button';
+      health.title = msg('9d3c7a10_4b2e_4f6a_8c15_e2b7d4a90f26', 'Channel health');
+      health.setAttribute('aria-label', `${health.title}: ${channel.displayName}`);
+      health.addEventListener('click', (event) => {
+        event.stopPropagation();
+        this._openChannelHealth(id);
+      });
 
       const act = Html.create1(row, 'button', 'mt-sidebar-act');
       act.type = 'button';

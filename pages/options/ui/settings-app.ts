@@ -1,8 +1,9 @@
-// The settings window as a whole: the title, the theme, the five tabs under the navigation bar.
+// The settings window as a whole: the title, the theme, the six tabs under the navigation bar.
 import { AppName, msg } from '../../common/base/locale';
 import { setBeforeClose } from '../../common/services/host/window';
 import { Settings } from '../../common/services/settings';
 import { Theme } from '../../common/ui/theme';
+import { ChannelsTab } from './channels-tab';
 import { AboutTab, GuideTab } from './info-tabs';
 import { DisplayTab } from './display-tab';
 import { GeneralTab } from './general-tab';
@@ -87,6 +88,7 @@ export class SettingsApp {
   readonly theme: Theme;
   readonly tabManager: TabManager;
   readonly tabs: SettingsTabs;
+  readonly channels: ChannelsTab;
 
   constructor(settings: Settings, container: HTMLElement) {
     this.settings = settings;
@@ -95,7 +97,10 @@ export class SettingsApp {
     // and the Display tab shows what the shortcuts stored.
     this.theme = Theme.start(settings, () => this.tabs?.display.showStoredThemeAndSize());
 
-    this.tabManager = new TabManager(container, true);
+    // The Channels tab reads the archive each time it is shown.
+    this.tabManager = new TabManager(container, true, (id) => {
+      if (id === 'channels') void this.tabs?.ready.then(() => this.channels?.refresh());
+    });
     const contents = document.createElement('main');
     contents.className = 'app-tabs';
     this.tabManager.createTabHeader(container, contents, AppName);
@@ -104,10 +109,22 @@ export class SettingsApp {
     const display = tab('display', msg('c3b2a1d4_e5f6_4789_9c0d_1e2f3a4b5c6d', 'Display'));
     const global = tab('global', msg('d4c3b2a1_f5e6_4198_b7c6_d5e4f3a2b1c0', 'Main'));
     const topics = tab('topics', msg('e5d4c3b2_a1f6_4209_c8d7_e6f5a4b3c2d1', 'Local Topics'));
+    const channels = tab('channels', msg('9d3c7a10_4b2e_4f6a_8c15_e2b7d4a90f25', 'Channels'));
     const help = tab('help', msg('f6e5d4c3_b2a1_4310_d9e8_f7a6b5c4d3e2', 'User Guide'));
     const about = tab('about', msg('5c031623_7562_40e5_80a7_4413e115ce92', 'About'));
     this.tabs = new SettingsTabs(settings, display, global, topics, () => this.tabManager.switchTo('topics'));
     this.tabManager.beforeLeave = (from) => this.tabs.confirmLeave(from);
+    this.channels = new ChannelsTab(settings, channels, {
+      activate: () => this.tabManager.switchTo('channels'),
+      topicsChanged: () => void this.tabs.topics.list?.render(),
+    });
+    void this.tabs.ready.then(() => {
+      if (this.tabManager.activeId === 'channels') void this.channels.refresh();
+      // Topics changed in another window, or saved on the Local Topics tab.
+      settings.onChange(() => {
+        if (this.tabManager.activeId === 'channels') void this.channels.refresh();
+      });
+    });
     // Only the window itself: inside the main window's frame the overlay has its own way out.
     if (window.top === window) setBeforeClose(() => this._mayClose());
     new GuideTab(help);
