@@ -77,6 +77,9 @@ constexpr const char* kSteps[] = {
     "CREATE TRIGGER posts_text_changed AFTER UPDATE OF plain ON posts WHEN old.plain IS NOT new.plain BEGIN"
     " INSERT INTO posts_text (posts_text, rowid, plain) VALUES ('delete', old.id, old.plain);"
     " INSERT INTO posts_text (rowid, plain) VALUES (new.id, new.plain); END;",
+    // 4: each channel's posts by time, for its newest post and its posts per day without reading
+    // the posts themselves.
+    "CREATE INDEX posts_by_channel_time ON posts (channel, published);",
 };
 static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == kArchiveVersion);
 
@@ -386,12 +389,11 @@ Result<std::vector<ChannelHealth>> PostArchive::health(const std::vector<std::st
     for (const auto& channel : found) wanted.push_back(channel.id);
     std::string ids = wanted.dump();
 
-    // One statement for all channels: the count walks the (channel, number) index alone, and the
-    // newest post is the one with the highest number.
+    // One statement for all channels, answered from the indexes alone.
     Statement facts(m_db,
                     "SELECT w.value, c.title, c.picture, c.updated_at, c.failed_at, c.failure, "
                     "(SELECT count(*) FROM posts p WHERE p.channel = w.value), "
-                    "(SELECT p.published FROM posts p WHERE p.channel = w.value ORDER BY p.number DESC LIMIT 1) "
+                    "(SELECT max(p.published) FROM posts p WHERE p.channel = w.value) "
                     "FROM json_each(?1) w LEFT JOIN channels c ON c.id = w.value");
     if (!facts.ok()) return failure(m_db, "read");
     facts.text(1, ids);
@@ -410,14 +412,13 @@ Result<std::vector<ChannelHealth>> PostArchive::health(const std::vector<std::st
     }
     if (step != SQLITE_DONE) return failure(m_db, "read");
 
-    // Posts per day: the recent posts of every archive channel come from the index by time (the
-    // `+` keeps the planner off the channel index, which would visit every post of each channel).
+    // Posts per day: each asked channel's recent posts from the (channel, published) index.
     auto floorDiv = [](int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); };
     int64_t today = floorDiv(now + utcOffsetMs, kMsPerDay);
     int64_t firstDay = today - (kActivityDays - 1);
     Statement days(m_db,
                    "SELECT channel, (published + ?2) / 86400000, count(*) FROM posts "
-                   "WHERE published >= ?3 AND published < ?4 AND +channel IN (SELECT value FROM json_each(?1)) "
+                   "WHERE published >= ?3 AND published < ?4 AND channel IN (SELECT value FROM json_each(?1)) "
                    "GROUP BY 1, 2");
     if (!days.ok()) return failure(m_db, "read");
     days.text(1, ids)

@@ -24,7 +24,7 @@ struct sqlite3;
 namespace vantrell {
 
 // The layout version this build writes; older files are migrated on open.
-inline constexpr int kArchiveVersion = 3;
+inline constexpr int kArchiveVersion = 4;
 
 struct ArchivedChannel {
     std::string id;  // the lower-case username
