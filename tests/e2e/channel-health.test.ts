@@ -121,6 +121,9 @@ describe('channel health', () => {
   };
 
   it("opens from a sidebar row's link at the Channels tab with that channel shown, and lists every followed channel", async () => {
+    await app.screenshot(join(screenshots, 'sidebar-health-link-xx.png'));
+    expect(await app.execute(`return document.querySelector('.mt-sidebar-row[data-id="health_en"] .mt-sidebar-health').getAttribute('aria-label')`))
+      .toBe('Channel health: Health_En');
     await app.click('.mt-sidebar-row[data-id="health_en"] .mt-sidebar-health');
     await expect.poll(async () => (await app.windowHandles()).length, { timeout: 8000 }).toBe(2);
     optionsWindow = (await app.windowHandles()).find((handle) => handle !== mainWindow)!;
