@@ -18,6 +18,7 @@ export const Step = {
   listPainted: 'list-painted',
   searchStarted: 'search-started',
   searchAnswered: 'search-answered',
+  searchListed: 'search-listed',
   searchPainted: 'search-painted',
 } as const;
 

@@ -133,9 +133,9 @@ export class ArchiveKeeper {
     this._ahead = { key: this._key(channels), page: this._firstScreen(channels, this._since()) };
   }
 
-  /** The newest posts of them all, whichever channels they come from: the list's first page. */
+  /** The newest posts of them all, each channel within its share: the list's first page. */
   private _firstScreen(channels: readonly Channel[], since: number): Promise<ArchivedList> {
-    return this.archive.newest(channels, FIRST_SCREEN, since, FIRST_SCREEN);
+    return this.archive.newest(channels, PAINT_PER_CHANNEL, since, FIRST_SCREEN);
   }
 
   /** The page read ahead when it is the one `channels` need; whichever load comes next uses it up. */

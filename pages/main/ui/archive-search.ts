@@ -104,11 +104,14 @@ export class ArchiveSearch {
     markStep(Step.searchAnswered);
     const shown = this._filter.add(first.posts, query);
     if (shown.length > 0) list.addItems(shown, true, epoch);
-    afterPaint(() => markStep(Step.searchPainted));
+    markStep(Step.searchListed);
+    await afterPaint();
+    markStep(Step.searchPainted);
+    if (run !== this._run) return;
     if (!first.more) return this._count(shown.length, false);
     this._count(shown.length, true);
 
-    // The rest, for the count; those shown already stay where they are.
+    // The rest, once the first results are on screen, for the count; those shown stay where they are.
     const found = await this._finder.candidates(candidates, channels);
     if (run !== this._run) return;
     const matched = this._filter.add(found.posts, query);
@@ -142,7 +145,7 @@ export class ArchiveSearch {
   }
 }
 
-/** Runs `then` once the frame after now is painted. */
-function afterPaint(then: () => void): void {
-  requestAnimationFrame(() => requestAnimationFrame(then));
+/** Resolves once the frame after now is painted (a frame's callbacks run before it paints). */
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
 }

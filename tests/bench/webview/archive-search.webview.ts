@@ -3,7 +3,8 @@
 // scope "Whole archive", timed from the end of the typing pause to the frame that shows its first
 // 100 results. Beside it, measured in the same run on the same file: the host's index query alone
 // and the linear scan of the same posts.
-import { spawnSync } from 'node:child_process';
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -16,6 +17,8 @@ const RUNS = 7;
 const QUERY = 'מחיר דירה';
 const tool = join(projectRoot, 'build/archive_search_bench');
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+// Run without blocking the test runner, which must keep answering while they work.
+const run = promisify(execFile);
 
 /** A median the host's benchmark printed on the line that starts with `label`. */
 function hostMedian(output: string, label: string): number {
@@ -31,13 +34,11 @@ describe('archive search', () => {
   let archive: string;
 
   beforeAll(async () => {
-    const built = spawnSync('cmake', ['--build', join(projectRoot, 'build'), '--target', 'archive_search_bench'], { stdio: 'inherit' });
-    if (built.status !== 0) throw new Error('archive_search_bench did not build');
+    await run('cmake', ['--build', join(projectRoot, 'build'), '--target', 'archive_search_bench']);
     dir = mkdtempSync(join(tmpdir(), 'vantrell-search-bench-'));
     mkdirSync(join(dir, 'profile', 'data'), { recursive: true });
     archive = join(dir, 'profile', 'data', 'archive.db');
-    const written = spawnSync(tool, ['--write', archive], { stdio: 'inherit' });
-    if (written.status !== 0) throw new Error('the archive was not written');
+    await run(tool, ['--write', archive]);
     const files = join(dir, 'v1');
     mkdirSync(files);
     // The preview host never answers: the list holds what the archive gives.
@@ -89,37 +90,42 @@ describe('archive search', () => {
     const app = await launchApp({ server, dataDir: dir });
     const window: number[] = [];
     const answered: number[] = [];
+    const listed: number[] = [];
+    const framed: number[] = [];
     let results = 0;
     try {
       await app.waitFor(`return performance.getEntriesByName('first-list-painted').length > 0 || undefined`, 60_000);
       await app.waitFor(`return document.querySelector('.as-scope') !== null`, 10_000);
       await app.click('.as-scope');
       await app.waitFor(`return document.querySelector('.as-scope').getAttribute('aria-pressed') === 'true'`, 5_000);
-      for (let run = 0; run < RUNS; run++) {
+      for (let sample = 0; sample < RUNS; sample++) {
         await type(app, '');
         await openTopic(app);
         await type(app, QUERY);
-        const times = await app.waitFor<{ painted: number; answered: number; shown: number }>(`
+        const times = await app.waitFor<{ painted: number; answered: number; listed: number; shown: number }>(`
           const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
           const started = at('search-started');
           if (!(at('search-painted') > started)) return undefined;
-          return { painted: at('search-painted') - started, answered: at('search-answered') - started, shown: ${hooks}.readingList.table.displayCount };`, 30_000);
+          return { painted: at('search-painted') - started, answered: at('search-answered') - started, listed: at('search-listed') - started, shown: ${hooks}.readingList.table.displayCount };`, 30_000);
         window.push(times.painted);
         answered.push(times.answered);
+        listed.push(times.listed - times.answered);
+        framed.push(times.painted - times.listed);
         results = times.shown;
         await sleep(500);
       }
     } finally {
       await app.close();
     }
-    const host = spawnSync(tool, ['--on', archive], { encoding: 'utf8' });
-    if (host.status !== 0) throw new Error(`the host benchmark failed: ${host.stderr}`);
+    const host = await run(tool, ['--on', archive], { maxBuffer: 1 << 20 });
     process.stdout.write(host.stdout);
     const index = hostMedian(host.stdout, 'index, first 100 candidates, every channel');
     const scan = hostMedian(host.stdout, 'anchor: linear scan until 100 match');
 
     const figure = printFigure('figure', 'window: two-term query → first 100 results painted', window, 'ms', 1, `"${QUERY}", Whole archive, 200,000 posts; ${results} shown`);
     printFigure('split', 'window: … → first candidates answered and parsed', answered, 'ms', 1);
+    printFigure('split', 'window: … → matched and listed (filter, merge, rows built)', listed, 'ms', 1);
+    printFigure('split', 'window: … → the frame painted', framed, 'ms', 1);
     printFigure('figure', 'host: index query → first 100 candidates', [index], 'ms', 2, 'median of the host benchmark');
     const anchor = printFigure('anchor', 'host: linear scan until 100 match', [scan], 'ms', 2, 'median of the host benchmark');
     printRatio('window search / linear scan', figure, anchor);
