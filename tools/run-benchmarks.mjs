@@ -17,6 +17,8 @@ const steps = [
     webview(...['header-area', 'list', 'options', 'storage'].map((name) => `tests/bench/webview/${name}.webview.ts`))],
   ['search over the archive: 200,000 posts, the host\'s index query beside the linear scan, then the page\'s filter over its first 100 candidates', 'sh', ['-c',
     'cmake --build build --target archive_search_bench >/dev/null && build/archive_search_bench build/search-candidates.json && npx vite-node --config vitest.config.ts tools/bench/archive-search-filter.ts build/search-candidates.json']],
+  ['search over the archive in the real application: 200,000 posts, a two-term query typed with the scope "Whole archive" to its first 100 results painted (beside the host\'s index query and the linear scan, same file, same run)', 'npx',
+    webview('tests/bench/webview/archive-search.webview.ts')],
   ['query filter in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/query-filter.bench.ts']],
   ['ciphers in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/cipher.bench.ts']],
 ];
