@@ -19,6 +19,8 @@ const steps = [
     'cmake --build build --target archive_search_bench >/dev/null && build/archive_search_bench build/search-candidates.json && npx vite-node --config vitest.config.ts tools/bench/archive-search-filter.ts build/search-candidates.json']],
   ['the Channels tab\'s figures: 1,000 channels of 500 archived posts in one call, beside one channel at a time', 'sh', ['-c',
     'cmake --build build --target channel_health_bench >/dev/null && build/channel_health_bench']],
+  ['search over the archive in the real application: 200,000 posts, a two-term query typed with the scope "Whole archive" to its first 100 results painted (beside the host\'s index query and the linear scan, same file, same run)', 'npx',
+    webview('tests/bench/webview/archive-search.webview.ts')],
   ['query filter in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/query-filter.bench.ts']],
   ['ciphers in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/cipher.bench.ts']],
 ];

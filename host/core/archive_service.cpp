@@ -308,10 +308,16 @@ void ArchiveService::registerCommands(CommandRegistry& registry) {
         if (!perChannel) return reply(perChannel.error());
         auto since = number(args, "since", 0, "archive:newest", 0);
         if (!since) return reply(since.error());
+        std::optional<int64_t> limit;
+        if (args.contains("limit") && !args["limit"].is_null()) {
+            auto value = number(args, "limit", 1, "archive:newest");
+            if (!value) return reply(value.error());
+            limit = value.value();
+        }
         answer(context, std::move(reply),
-               [channels = channels.value(), perChannel = perChannel.value(),
-                since = since.value()](PostArchive& archive) -> Result<Json> {
-                   auto found = archive.newest(channels, perChannel, since);
+               [channels = channels.value(), perChannel = perChannel.value(), since = since.value(),
+                limit](PostArchive& archive) -> Result<Json> {
+                   auto found = archive.newest(channels, perChannel, since, limit);
                    if (!found) return found.error();
                    // One text, parsed by the page: a reply of a thousand posts as objects costs the
                    // web view a third of a second to carry over, the same as text a few milliseconds.
@@ -344,9 +350,11 @@ void ArchiveService::registerCommands(CommandRegistry& registry) {
             auto found = archive.search(query);
             if (!found) return found.error();
             auto& candidates = found.value();
-            return Json{{"posts", std::move(candidates.posts)},
+            Json answer{{"posts", std::move(candidates.posts)},
                         {"channels", std::move(candidates.channels)},
                         {"more", candidates.more}};
+            // As one text, for the same reason as archive:newest.
+            return Json(answer.dump(-1, ' ', false, Json::error_handler_t::replace));
         });
     });
 

@@ -6,9 +6,10 @@
 // Commands (arguments; result):
 //   archive:put      {channel: {id, title, picture}, posts: [post], before?, reachedStart?}  {stored}
 //   archive:failed   {channel, reason}                                null
-//   archive:newest   {channels: [id], perChannel, since?}              {posts: [post], channels: [facts]}
+//   archive:newest   {channels: [id], perChannel, since?, limit?}      {posts: [post], channels: [facts]}
+//                    as one JSON text; with a limit, only the newest `limit` posts of them all
 //   archive:older    {channel, before, limit}                          {posts, fetchBefore, reachedStart}
-//   archive:search   {anyOf?: [[word]], channels?: [id], limit?}  {posts, channels: [facts], more}
+//   archive:search   {anyOf?: [[word]], channels?: [id], limit?}  {posts, channels: [facts], more} as one JSON text
 //                    candidates, newest first: posts holding all words of some alternative (words
 //                    of at least three characters); no alternatives: every post; no channels: all
 //   archive:channels {channels: [id], offsetMinutes?}                 JSON text of [{id, title, picture, posts,

@@ -272,7 +272,8 @@ Result<bool> PostArchive::recordFailure(const std::string& channel, const std::s
     });
 }
 
-Result<Json> PostArchive::newest(const std::vector<std::string>& channels, int64_t perChannel, int64_t since) {
+Result<Json> PostArchive::newest(const std::vector<std::string>& channels, int64_t perChannel, int64_t since,
+                                 std::optional<int64_t> limit) {
     std::string sql = std::string("SELECT ") + kPostColumns +
                       " FROM posts WHERE channel = ?1 AND published >= ?2 ORDER BY number DESC LIMIT ?3";
     Statement select(m_db, sql.c_str());
@@ -281,6 +282,26 @@ Result<Json> PostArchive::newest(const std::vector<std::string>& channels, int64
     Json posts = Json::array();
     Json known = Json::array();
     std::set<std::string> seen;
+    if (limit) {
+        // One pass over the channels' posts by time, each channel held to its own share. The
+        // posts are put in order by their ids alone, and only those taken are read whole; when no
+        // channel can exceed its share, the database stops at the limit.
+        std::string ids = Json(channels).dump();
+        std::string overAll = std::string("SELECT ") + kPostColumns +
+                              " FROM posts WHERE id IN (SELECT id FROM posts WHERE channel IN (SELECT value FROM "
+                              "json_each(?1)) AND published >= ?2 ORDER BY published DESC, number DESC LIMIT ?3) "
+                              "ORDER BY published DESC, number DESC";
+        Statement all(m_db, overAll.c_str());
+        if (!all.ok()) return failure(m_db, "read");
+        all.text(1, ids).integer(2, since).integer(3, perChannel >= *limit ? *limit : -1);
+        std::map<std::string, int64_t> taken;
+        int step = SQLITE_DONE;
+        while (static_cast<int64_t>(posts.size()) < *limit && (step = all.step()) == SQLITE_ROW) {
+            if (++taken[all.textAt(0)] > perChannel) continue;
+            posts.push_back(postJson(all));
+        }
+        if (static_cast<int64_t>(posts.size()) < *limit && step != SQLITE_DONE) return failure(m_db, "read");
+    }
     for (const auto& channel : channels) {
         if (!seen.insert(channel).second) continue;
         facts.reset();
@@ -295,6 +316,7 @@ Result<Json> PostArchive::newest(const std::vector<std::string>& channels, int64
         } else if (step != SQLITE_DONE) {
             return failure(m_db, "read");
         }
+        if (limit) continue;
         select.reset();
         select.text(1, channel).integer(2, since).integer(3, perChannel);
         while ((step = select.step()) == SQLITE_ROW) posts.push_back(postJson(select));

@@ -130,8 +130,11 @@ public:
     Result<bool> recordFailure(const std::string& channel, const std::string& reason, int64_t now);
 
     // The newest `perChannel` posts of each channel published at or after `since` (epoch ms; 0:
-    // any time), and the facts of the channels known: {posts: [...], channels: [...]}.
-    Result<Json> newest(const std::vector<std::string>& channels, int64_t perChannel, int64_t since);
+    // any time), and the facts of the channels known: {posts: [...], channels: [...]}. With a
+    // `limit`, only the newest `limit` of those over all the channels, newest first: what the
+    // first screen of a list shows, read without reading every channel's posts.
+    Result<Json> newest(const std::vector<std::string>& channels, int64_t perChannel, int64_t since,
+                        std::optional<int64_t> limit = std::nullopt);
     // Up to `limit` posts before `before` on `channel`, as far as the archive knows them to follow.
     Result<OlderPosts> older(const std::string& channel, int64_t before, int64_t limit);
 

@@ -140,6 +140,36 @@ TEST_F(ArchiveTest, PostsReadBackExactlyAndARereadUpdatesButKeepsTheFirstSeenTim
     EXPECT_EQ(newest(*archive, {"news"}, 10, kNow - kDay / 2)["posts"].size(), 1u);  // the age limit
 }
 
+TEST_F(ArchiveTest, TheFirstScreenIsTheNewestPostsOfAllTheChannelsByTimeEachChannelHeldToItsShare) {
+    auto archive = openArchive();
+    ASSERT_TRUE(archive);
+    // "a" posts on the hour, "b" half an hour later; "c" is newest of all but not asked for.
+    ASSERT_TRUE(archive->put(page("a", run(1, 5)), kNow).ok());
+    ASSERT_TRUE(archive->put(page("b", run(11, 15, kNow + 1'800'000)), kNow).ok());
+    ASSERT_TRUE(archive->put(page("c", run(21, 25, kNow + kDay)), kNow).ok());
+    struct Case {
+        const char* name;
+        int64_t perChannel;
+        int64_t since;
+        int64_t limit;
+        std::vector<std::string> expected;  // channel:number, newest first
+    } cases[] = {
+        {"interleaved by time", 100, 0, 5, {"b:15", "a:5", "b:14", "a:4", "b:13"}},
+        {"each channel held to its share", 2, 0, 10, {"b:15", "a:5", "b:14", "a:4"}},
+        {"the age limit first", 100, kNow - 3'600'000, 10, {"b:15", "a:5", "b:14", "a:4"}},
+        {"fewer than the limit", 1, 0, 10, {"b:15", "a:5"}},
+    };
+    for (const auto& c : cases) {
+        auto found = archive->newest({"a", "b", "a"}, c.perChannel, c.since, c.limit);
+        ASSERT_TRUE(found.ok()) << c.name << ": " << found.error().message;
+        std::vector<std::string> got;
+        for (const auto& p : found.value()["posts"])
+            got.push_back(p["channel"].get<std::string>() + ":" + std::to_string(p["number"].get<int64_t>()));
+        EXPECT_EQ(got, c.expected) << c.name;
+        EXPECT_EQ(found.value()["channels"].size(), 2u) << c.name;  // the facts of every channel asked for
+    }
+}
+
 TEST_F(ArchiveTest, WalksBackThroughLinkedPagesAndSaysWhereTheNetworkMustGoOn) {
     struct Step {
         std::vector<ArchivedPage> pages;
@@ -515,6 +545,8 @@ TEST_F(ArchiveCommands, BadArgumentsRejectAndStoreNothing) {
         EXPECT_FALSE(call("archive:put", args).ok());
     }
     EXPECT_FALSE(call("archive:newest", {{"channels", {"a b"}}, {"perChannel", 1}}).ok());
+    EXPECT_FALSE(call("archive:newest", {{"channels", {"news"}}, {"perChannel", 1}, {"limit", 0}}).ok());
+    EXPECT_FALSE(call("archive:newest", {{"channels", {"news"}}, {"perChannel", 1}, {"limit", "10"}}).ok());
     EXPECT_FALSE(call("archive:older", {{"channel", "news"}, {"before", 0}, {"limit", 1}}).ok());
     EXPECT_FALSE(call("archive:prune", {{"inTopics", "news"}}).ok());
     EXPECT_EQ(call("archive:stats", Json::object()).value()["posts"], 0);

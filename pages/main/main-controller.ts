@@ -9,6 +9,7 @@
 import { exposeForAutomation } from '../common/base/automation';
 import { msg } from '../common/base/locale';
 import { Logger } from '../common/base/logger';
+import { markStep, markStepOnce, Step } from '../common/base/timeline';
 import { Channel } from '../common/model/channel';
 import type { Topic } from '../common/model/topic';
 import { AutoTopics } from '../common/services/auto-topics';
@@ -79,7 +80,22 @@ export class MainController {
     this._settings = settings;
     this._hooks = hooks;
     this._archive = new ArchiveKeeper(settings, () => this._topics.getAll());
+    this._readAhead();
     this.ready = this._init();
+  }
+
+  /**
+   * Reads the archived first page of the topic the window will most likely open while the topics
+   * are read and the window is built: the one the address names, else the first of the user's
+   * own. A wrong guess costs one small read; the load then reads its own.
+   */
+  private _readAhead(): void {
+    const local = this._settings.loadLocalTopics();
+    const topic = topicFromFragment(fragmentOf(location.hash), local) ?? local[0];
+    if (!topic || topic.isMegaTopic || topic.isSingleMode) return;
+    void topic.ensureLoaded().then(() => {
+      if (topic.channels.length > 0) this._archive.readAhead(topic.channels);
+    });
   }
 
   private async _init(): Promise<void> {
@@ -89,10 +105,12 @@ export class MainController {
     } catch (error) {
       Logger.error('Topics could not be loaded:', error);
     }
+    markStepOnce(Step.topicsRead);
     this._channelLoader = new ChannelLoader(this._settings, this._archive.flowOptions);
     this._channelRefresher = new ChannelRefresher(this._settings, () => void this._refreshView());
     this.render(document.body);
     this._topicsSignature = topicsSignature(this._topics.getAll());
+    markStepOnce(Step.windowBuilt);
 
     const fromAddress = this._topicFromAddress();
     await Html.wait(0);
@@ -141,6 +159,7 @@ export class MainController {
       onSideMode: (mode) => this._messageTable?.setSideMode(mode),
       onExpand: (state) => this._messageTable?.setExpandState(state, true),
       onSearch: (query) => {
+        markStep(Step.searchStarted);
         this._messageTable?.setSearchQuery(query);
         this._searchArchive(query);
       },
@@ -226,6 +245,7 @@ export class MainController {
   /** A topic tab was chosen: the topic becomes the active one and its channels load. */
   async _loadTopic(topic: Topic): Promise<void> {
     const choice = ++this._choice;
+    markStep(Step.topicChosen);
     const table = this._table;
     const toolbar = this._toolbar as Toolbar;
     this._channel = null;
@@ -567,13 +587,17 @@ export class MainController {
 }
 
 /** The name of the performance mark set when the first posts of the window are painted. */
-export const FIRST_LIST_MARK = 'first-list-painted';
+export const FIRST_LIST_MARK = Step.firstListPainted;
 
-/** Marks the frame after the first posts were put into the list, for the start-time figures. */
+/**
+ * Marks the frame after posts were put into the list: every such frame (the list painted) and the
+ * first of the window, for the start-time figures.
+ */
 function markFirstList(count: number): void {
-  if (count === 0 || performance.getEntriesByName(FIRST_LIST_MARK).length > 0) return;
+  if (count === 0) return;
   requestAnimationFrame(() => requestAnimationFrame(() => {
-    if (performance.getEntriesByName(FIRST_LIST_MARK).length === 0) performance.mark(FIRST_LIST_MARK);
+    markStep(Step.listPainted);
+    markStepOnce(FIRST_LIST_MARK);
   }));
 }
 

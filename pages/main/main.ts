@@ -1,5 +1,7 @@
 // Main window start block: the page bridge first, then the settings, then the catalogue of the
-// stored language, then the update check (never longer than its time limit), then the window.
+// stored language, then the window, while the update check runs beside it (never longer than its
+// time limit): the archived posts are on screen before the update file could arrive. An update
+// found shows its progress over the window and ends the application.
 import '../common/ui/bridge-install';
 import './main.css';
 import { exposeForAutomation } from '../common/base/automation';
@@ -8,6 +10,7 @@ import { Cipher } from '../common/model/cipher';
 import { receiveHandedChannelLinks } from '../common/services/bridge/channel-handover';
 import { importCollectionText } from '../common/services/collection-files';
 import { Locale } from '../common/base/locale';
+import { markStepOnce, Step } from '../common/base/timeline';
 import { loadSettingsAndCatalogue } from '../common/services/page-start';
 import { importDialogs } from '../common/ui/import-dialogs';
 import { followLanguage, restorePlace } from '../common/ui/page-reload';
@@ -24,13 +27,9 @@ import { runUpdateCheck } from './ui/updater';
 
 async function start(): Promise<void> {
   // The start-time figures count from here.
-  performance.mark('page-script-start');
+  markStepOnce(Step.scriptStart);
   const settings = await loadSettingsAndCatalogue(importDialogs);
-  try {
-    await runUpdateCheck(settings);
-  } catch (error) {
-    console.error('Failed update check:', error);
-  }
+  void runUpdateCheck(settings).catch((error: unknown) => console.error('Failed update check:', error));
   const controller = new MainController(settings);
   controller.expose();
   // A language saved in the settings window applies here at once: the page starts again.

@@ -20,7 +20,7 @@ function number(value: number, digits: number): string {
 }
 
 /** "figure  <name>  min … median … max … <unit>  (n samples; note)". */
-export function printFigure(kind: 'figure' | 'anchor', name: string, samples: readonly number[], unit = 'ms', digits = 2, note = ''): Spread {
+export function printFigure(kind: 'figure' | 'anchor' | 'split', name: string, samples: readonly number[], unit = 'ms', digits = 2, note = ''): Spread {
   const s = spread(samples);
   const values = `min ${number(s.min, digits)}  median ${number(s.median, digits)}  max ${number(s.max, digits)} ${unit}`;
   console.log(`${kind.padEnd(6)}  ${name.padEnd(58)} ${values}  (${samples.length} samples${note ? `; ${note}` : ''})`);

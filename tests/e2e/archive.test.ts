@@ -160,6 +160,80 @@ describe('archive', () => {
     await stop();
   }, 6 * 60_000);
 
+  it('paints the newest page of a topic\'s archive first; the rest joins below without moving the reader', async () => {
+    // Three channels of 60 archived posts each, their times interleaved; the host does not answer.
+    host.mode = 'down';
+    const own = mkdtempSync(join(tmpdir(), 'vantrell-archive-screen-'));
+    const names = ['archive_sa', 'archive_sb', 'archive_sc'];
+    const a = await launchApp({ server, dataDir: own });
+    try {
+      await a.waitFor(`return ${hooks}.ready === true`, 30_000);
+      const urls = await a.run<string[]>(`
+        const { Topic, settings } = ${hooks};
+        const [names, origin] = arguments;
+        const now = Date.now();
+        const urls = [];
+        for (let i = 0; i < 60; i++) names.forEach((name, c) => urls.push({ name, c, i, url: 'https://t.me/' + name + '/' + (2000 - i) }));
+        for (const [c, name] of names.entries()) {
+          const posts = urls.filter((u) => u.c === c).map(({ i, url }) => ({ number: 2000 - i, url, published: now - (i * 3 + c) * 60_000,
+            text: 'Post ' + i + ' of ' + name, html: 'Post ' + i + ' of <b>' + name + '</b>' }));
+          await window.__vantrellHost.invoke('archive:put', { channel: { id: name, title: name }, posts });
+        }
+        const channels = (list) => list.map((name) => ({ name, url: origin + '/s/' + name }));
+        settings.localTopics = [await Topic.fromJson({ name: 'Other', channels: channels(['archive_none']) }), await Topic.fromJson({ name: 'Screen', channels: channels(names) })];
+        await settings.save();
+        return urls.map((u) => u.url);`, names, server.url);
+      // The window takes in the new topics at its next start, which opens the first.
+      await a.restart();
+      await a.waitFor(`return ${hooks}?.ready === true && ${hooks}.top.topics.getAll().length === 2`, 30_000);
+      // The list's first page, then the rest, as the list is handed them; where the reader's post
+      // sits when the rest comes in.
+      await a.run(`
+        const { readingList, top } = ${hooks};
+        const table = readingList.table;
+        const seen = window.__screen = { first: null, rest: [], moved: null };
+        const setItems = table.setItems.bind(table);
+        const addItems = table.addItems.bind(table);
+        const row = (index) => document.querySelectorAll('.tv-row, .mc-card:not(.mc-banner)')[index];
+        table.setItems = (posts) => {
+          setItems(posts);
+          if (seen.first === null) {
+            seen.first = posts.map((p) => p.url);
+            // The reader has scrolled to the 40th post.
+            row(40).scrollIntoView();
+            seen.url = table._filtered[40].url;
+          }
+        };
+        table.addItems = (posts, ...rest) => {
+          // Where the reader's post is just before the rest comes in.
+          if (seen.rest.length === 0) {
+            seen.before = row(table._filtered.findIndex((p) => p.url === seen.url)).getBoundingClientRect().top;
+          }
+          const added = addItems(posts, ...rest);
+          seen.rest.push(added.length);
+          if (seen.rest.length === 1) requestAnimationFrame(() => {
+            const at = table._filtered.findIndex((p) => p.url === seen.url);
+            seen.moved = row(at).getBoundingClientRect().top - seen.before;
+          });
+          return added;
+        };
+        top.toolbar.selectTopic(top.topics.getAll().find((t) => t.name === 'Screen'));
+        return true;`);
+      await a.waitFor(`return ${hooks}.readingList.table._messages.length === 150 && window.__screen.moved !== null`, 20_000);
+      const seen = await a.execute<{ first: string[]; rest: number[]; moved: number; url: string }>('return window.__screen');
+      // The newest hundred over all three channels, newest first; each channel's share (50) in the end.
+      expect(seen.first).toEqual(urls.slice(0, 100));
+      expect(seen.rest[0]).toBe(50);
+      expect(Math.abs(seen.moved), `the reader's post moved by ${seen.moved} px`).toBeLessThanOrEqual(1);
+      expect(await a.execute<string[]>(`return ${hooks}.readingList.table._filtered.map((p) => p.url)`)).toEqual(
+        urls.filter((url) => Number(url.slice(url.lastIndexOf('/') + 1)) > 1950),
+      );
+    } finally {
+      await a.close();
+      rmSync(own, { recursive: true, force: true });
+    }
+  }, 3 * 60_000);
+
   it('the settings tell the archive\'s size, keep the chosen retention and clear it', async () => {
     host.mode = 'up';
     for (const locale of ['he', 'xx']) {

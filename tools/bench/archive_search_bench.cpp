@@ -3,6 +3,10 @@
 // per post. Anchor, measured in the same run on the same file: the linear scan of the same posts
 // (newest first until 100 match, and through every post). Writes the first query's candidates to
 // the file named by the first argument, for the page's filter to be timed on them.
+//
+//   archive_search_bench [candidates.json]   builds the archive in a temporary folder and measures
+//   archive_search_bench --write <file>      only builds the archive at <file>, its newest post now
+//   archive_search_bench --on <file>         only measures on the archive at <file>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -87,41 +91,58 @@ int64_t scan(sqlite3* db, int64_t want) {
     return found;
 }
 
+// Writes the posts into a new archive at `path`, the newest published at `newest` (epoch ms).
+bool fill(const std::string& path, int64_t newest) {
+    auto opened = PostArchive::open(path);
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", opened.error().message.c_str());
+        return false;
+    }
+    auto& archive = *opened.value();
+    std::mt19937 random(7);
+    std::vector<std::string> vocabulary;
+    for (int i = 0; i < 3000; ++i) vocabulary.push_back(word(random));
+    int64_t published = newest - (int64_t{kPerChannel} * kChannels + kChannels) * 60'000;
+    for (int c = 0; c < kChannels; ++c) {
+        for (int from = 1; from <= kPerChannel; from += 1000) {
+            ArchivedPage page{{"bench_" + std::to_string(c), "Bench", ""}, {}, std::nullopt, false};
+            for (int n = from; n < from + 1000; ++n) {
+                ArchivedPost post;
+                post.number = n;
+                post.url = "https://t.me/bench_" + std::to_string(c) + "/" + std::to_string(n);
+                post.published = published + (int64_t{n} * kChannels + c) * 60'000;
+                post.text = text(random, vocabulary);
+                post.html = post.text;
+                page.posts.push_back(std::move(post));
+            }
+            if (!archive.put(page, newest)) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string mode = argc > 2 ? argv[1] : "";
+    if (mode == "--write") {
+        int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        return fill(argv[2], now) ? 0 : 1;
+    }
     fs::path dir = fs::temp_directory_path() / ("vantrell-search-bench-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::string path = (dir / "archive.db").string();
-    {
-        auto opened = PostArchive::open(path);
-        if (!opened) {
-            std::fprintf(stderr, "%s\n", opened.error().message.c_str());
-            return 1;
-        }
-        auto& archive = *opened.value();
-        std::mt19937 random(7);
-        std::vector<std::string> vocabulary;
-        for (int i = 0; i < 3000; ++i) vocabulary.push_back(word(random));
-        int64_t published = 1'700'000'000'000;
-        for (int c = 0; c < kChannels; ++c) {
-            for (int from = 1; from <= kPerChannel; from += 1000) {
-                ArchivedPage page{{"bench_" + std::to_string(c), "Bench", ""}, {}, std::nullopt, false};
-                for (int n = from; n < from + 1000; ++n) {
-                    ArchivedPost post;
-                    post.number = n;
-                    post.url = "https://t.me/bench_" + std::to_string(c) + "/" + std::to_string(n);
-                    post.published = published + (int64_t{n} * kChannels + c) * 60'000;
-                    post.text = text(random, vocabulary);
-                    post.html = post.text;
-                    page.posts.push_back(std::move(post));
-                }
-                if (!archive.put(page, published)) return 1;
-            }
-        }
+    std::string path = mode == "--on" ? argv[2] : (dir / "archive.db").string();
+    if (mode != "--on") {
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (!fill(path, 1'700'000'000'000 + (int64_t{kPerChannel} * kChannels + kChannels) * 60'000)) return 1;
     }
     auto opened = PostArchive::open(path);
+    if (!opened) {
+        std::fprintf(stderr, "%s\n", opened.error().message.c_str());
+        return 1;
+    }
     auto& archive = *opened.value();
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -161,7 +182,7 @@ int main(int argc, char** argv) {
     std::printf("  index size %.1f MB, %.0f bytes per post (text %.0f bytes per post; whole file %.0f per post)\n",
                 indexBytes / 1e6, double(indexBytes) / posts, double(textBytes) / posts, double(fileBytes) / posts);
     (void)scanned100;
-    if (argc > 1) std::ofstream(argv[1]) << candidates;
-    fs::remove_all(dir);
+    if (mode.empty() && argc > 1) std::ofstream(argv[1]) << candidates;
+    if (mode != "--on") fs::remove_all(dir);
     return 0;
 }

@@ -14,11 +14,10 @@ export class AutoTopics {
   async loadTopics(): Promise<void> {
     this._byId.clear();
     this._topics = [];
-    const remote = await AutoTopics.remoteTopics();
-
+    // The file and the local topics are read at the same time; the file is what takes long.
     // A separate store for this one read; it does not follow later changes.
     const settings = new Settings();
-    await settings.load(false);
+    const [remote] = await Promise.all([AutoTopics.remoteTopics(), settings.load(false)]);
     // The data server's topics the user hid stay out.
     const hidden = new Set(settings.hiddenAutoTopics);
     for (const topic of remote) if (!hidden.has(topic.id)) this._byId.set(topic.id, topic);

@@ -1,5 +1,6 @@
 // What both windows do first: load their own settings, then the catalogue of the stored language.
 import { Locale } from '../base/locale';
+import { markStepOnce, Step } from '../base/timeline';
 import type { ImportDialogs } from '../model/topic-merger';
 import { Settings } from './settings';
 
@@ -12,6 +13,8 @@ export async function loadSettingsAndCatalogue(dialogs: ImportDialogs | null = n
     // The defaults stand in; nothing is written until the user saves.
     console.error('Settings load failed:', error);
   }
+  markStepOnce(Step.settingsRead);
   await Locale.init(settings.locale);
+  markStepOnce(Step.catalogueRead);
   return settings;
 }

@@ -30,11 +30,13 @@ export class ArchiveFinder {
     if (query.kind === 'none' || (channelIds && channelIds.length === 0)) return none;
     let answer: { posts?: unknown; channels?: unknown; more?: unknown };
     try {
-      answer = await this._invoke('archive:search', {
+      // The host answers with one JSON text: carried as text, a large answer costs far less.
+      const text = await this._invoke<unknown>('archive:search', {
         ...(query.kind === 'index' ? { anyOf: query.anyOf } : {}),
         ...(channelIds ? { channels: [...new Set(channelIds)] } : {}),
         limit,
       });
+      answer = typeof text === 'string' ? (JSON.parse(text) as typeof answer) : ((text ?? {}) as typeof answer);
     } catch (error) {
       Logger.warn('The archive could not be searched:', error);
       return none;

@@ -3,6 +3,7 @@
 // archived-post). Every call settles: a failure is logged and gives the empty answer, so that the
 // window reads on from the network as if nothing were archived.
 import { Logger } from '../../common/base/logger';
+import { markStep, Step } from '../../common/base/timeline';
 import type { Channel } from '../../common/model/channel';
 import { invoke } from '../../common/services/host/core';
 import { type ArchivedChannelFacts, channelFacts, fromRecord, pageBefore, toRecord } from '../model/archived-post';
@@ -104,15 +105,22 @@ export class PostArchive {
     });
   }
 
-  /** The newest `perChannel` posts of each channel published since `since` (epoch ms; 0 any time). */
-  async newest(channels: readonly Channel[], perChannel: number, since: number): Promise<ArchivedList> {
+  /**
+   * The newest `perChannel` posts of each channel published since `since` (epoch ms; 0 any time);
+   * with `limit`, only the newest `limit` of them all.
+   */
+  async newest(channels: readonly Channel[], perChannel: number, since: number, limit?: number): Promise<ArchivedList> {
     const list: ArchivedList = { posts: [], channels: new Map() };
     const ids = [...new Set(channels.map((channel) => channel.id).filter((id) => id !== 'all'))];
     if (ids.length === 0) return list;
     let answer: { posts?: unknown; channels?: unknown };
     try {
       // The host answers with one JSON text: carried as text, a large answer costs far less.
-      const text = await this._invoke<unknown>('archive:newest', { channels: ids, perChannel, since: Math.max(0, Math.floor(since)) });
+      // The first screen's read (with a limit) is the one the start and switch figures follow.
+      if (limit !== undefined) markStep(Step.archiveAsked);
+      const args = { channels: ids, perChannel, since: Math.max(0, Math.floor(since)), ...(limit === undefined ? {} : { limit }) };
+      const text = await this._invoke<unknown>('archive:newest', args);
+      if (limit !== undefined) markStep(Step.archiveAnswered);
       answer = typeof text === 'string' ? (JSON.parse(text) as typeof answer) : ((text ?? {}) as typeof answer);
     } catch (error) {
       Logger.warn('The archive could not be read:', error);
@@ -131,6 +139,7 @@ export class PostArchive {
       const post = fromRecord(record, facts ?? { id, title: '', picture: '' });
       if (post) list.posts.push(post);
     }
+    if (limit !== undefined) markStep(Step.archiveParsed);
     return list;
   }
 

@@ -3,16 +3,18 @@
 // cannot be read, the header and their sidebar rows tell when they were last read; loading more
 // pages back through the archive before the network; and the archive is pruned after start.
 import { Logger } from '../../common/base/logger';
+import { markStep, Step } from '../../common/base/timeline';
 import { msg } from '../../common/base/locale';
 import type { Channel } from '../../common/model/channel';
 import type { Topic } from '../../common/model/topic';
 import { Alert } from '../../common/ui/alert';
 import { type ArchivedChannelFacts, postNumber } from '../model/archived-post';
+import { PER_PAGE } from '../model/message-list';
 import type { Post } from '../model/post';
 import { updatedAgoText } from '../model/updated-ago';
 import { ArchivedHistory, urlBefore } from '../services/archived-history';
 import type { BatchFlow, FlowOptions, PendingPage } from '../services/batch-flow';
-import { type ArchiveNotice, type ArchiveStats, PostArchive } from '../services/post-archive';
+import { type ArchivedList, type ArchiveNotice, type ArchiveStats, PostArchive } from '../services/post-archive';
 import type { MessageTable } from './message-table';
 import type { Header } from './toolbar/header';
 
@@ -23,11 +25,16 @@ export interface ArchiveSettings {
 }
 
 /**
- * Kept posts painted per channel at a load; older ones come with "load more", from the archive.
+ * Kept posts listed per channel at a load; older ones come with "load more", from the archive.
  * The list shows a hundred at a time: painting every kept post of twenty channels cost more than
  * the rest of the start together.
  */
 export const PAINT_PER_CHANNEL = 50;
+/**
+ * Kept posts read for the first paint, over all the channels: the list's first page. The rest of
+ * each channel's share follows once that page is painted; being older, it joins below it.
+ */
+export const FIRST_SCREEN = PER_PAGE;
 /** The newest posts of each channel are kept however old. */
 export const KEEP_POSTS = 500;
 export const CAP_BYTES = 1024 ** 3;
@@ -56,6 +63,8 @@ export class ArchiveKeeper {
   private _table: MessageTable | null = null;
   private _header: Header | null = null;
   private _facts = new Map<string, ArchivedChannelFacts>();
+  // The first page of a list read before the load asked for it, while the window was being built.
+  private _ahead: { key: string; page: Promise<ArchivedList> } | null = null;
   // The oldest kept post painted per channel: "load more" pages back from it.
   private _oldest = new Map<string, number>();
 
@@ -89,22 +98,68 @@ export class ArchiveKeeper {
 
   /**
    * Paints the kept posts of `channels` into the (cleared) list, unless `isCurrent` says the load
-   * was replaced meanwhile; the number painted.
+   * was replaced meanwhile: the list's first page at once, then the rest of each channel's share
+   * below it. Resolves with the number listed once both are in.
    */
   async paint(channels: readonly Channel[], isCurrent: () => boolean, onPainted: (shown: number) => void): Promise<number> {
-    const days = Number(this._settings.ef_fetchDateLimit);
-    const since = days > 0 ? Date.now() - days * MS_PER_DAY : 0;
-    const list = await this.archive.newest(channels, PAINT_PER_CHANNEL, since);
+    const since = this._since();
+    const first = await (this._takeAhead(channels) ?? this._firstScreen(channels, since));
     if (!isCurrent()) return 0;
-    this._facts = list.channels;
-    this._oldest = oldestPerChannel(list.posts);
-    this.history.reset(list.posts);
+    this._facts = first.channels;
     this._header?.setOffline(null);
     const table = this._table;
-    if (!table || list.posts.length === 0) return 0;
-    table.setItems(list.posts);
+    this._listed(first.posts);
+    if (!table || first.posts.length === 0) return 0;
+    table.setItems(first.posts);
+    markStep(Step.archiveListed);
     onPainted(table.filtered.length);
-    return list.posts.length;
+    if (first.posts.length < FIRST_SCREEN) return first.posts.length;
+
+    // The rest once the first page is on screen; every post of it is older than the page's.
+    await afterPaint();
+    if (!isCurrent()) return first.posts.length;
+    const all = await this.archive.newest(channels, PAINT_PER_CHANNEL, since);
+    if (!isCurrent()) return first.posts.length;
+    this._listed(all.posts);
+    table.addItems(all.posts, false, table.listEpoch);
+    return all.posts.length;
+  }
+
+  /**
+   * Starts reading the first page of `channels` now, for the load of those channels that is
+   * expected next: at start, the window is built meanwhile.
+   */
+  readAhead(channels: readonly Channel[]): void {
+    this._ahead = { key: this._key(channels), page: this._firstScreen(channels, this._since()) };
+  }
+
+  /** The newest posts of them all, each channel within its share: the list's first page. */
+  private _firstScreen(channels: readonly Channel[], since: number): Promise<ArchivedList> {
+    return this.archive.newest(channels, PAINT_PER_CHANNEL, since, FIRST_SCREEN);
+  }
+
+  /** The page read ahead when it is the one `channels` need; whichever load comes next uses it up. */
+  private _takeAhead(channels: readonly Channel[]): Promise<ArchivedList> | null {
+    const ahead = this._ahead;
+    this._ahead = null;
+    return ahead && ahead.key === this._key(channels) ? ahead.page : null;
+  }
+
+  private _key(channels: readonly Channel[]): string {
+    const ids = [...new Set(channels.map((channel) => channel.id))].sort();
+    return `${ids.join(' ')}|${Number(this._settings.ef_fetchDateLimit)}`;
+  }
+
+  /** The topic's date limit as a time (epoch ms); 0 without one. */
+  private _since(): number {
+    const days = Number(this._settings.ef_fetchDateLimit);
+    return days > 0 ? Date.now() - days * MS_PER_DAY : 0;
+  }
+
+  /** The kept posts listed now: "load more" pages back from the oldest of each channel. */
+  private _listed(posts: readonly Post[]): void {
+    this._oldest = oldestPerChannel(posts);
+    this.history.reset(posts);
   }
 
   /**
@@ -156,6 +211,11 @@ export class ArchiveKeeper {
     if (removed > 0) Logger.debug(`Archive pruned: ${removed} posts`);
     return removed;
   }
+}
+
+/** Resolves once the frame after now is painted (a frame's callbacks run before it paints). */
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(resolve, 0))));
 }
 
 function oldestPerChannel(posts: readonly Post[]): Map<string, number> {

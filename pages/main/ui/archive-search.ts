@@ -3,7 +3,9 @@
 // keeps those the query language matches, merges them into the list and says in the header how
 // many the archive held. The network search steps go on from there as before.
 import { msg } from '../../common/base/locale';
+import { markStep, Step } from '../../common/base/timeline';
 import { candidateQuery } from '../model/archive-query';
+import { PER_PAGE } from '../model/message-list';
 import type { Post } from '../model/post';
 import { QueryFilter } from '../model/query-filter';
 import { ArchiveFinder } from '../services/archive-finder';
@@ -16,6 +18,12 @@ export interface SearchList {
   readonly listEpoch: number;
   setOutsideChannelsShown(shown: boolean): void;
 }
+
+/**
+ * Candidates read first, for the list's first page of results; the rest (and with them the count)
+ * follow. Reading and checking two thousand candidates before showing any cost most of a search.
+ */
+export const FIRST_CANDIDATES = PER_PAGE;
 
 export class ArchiveSearch {
   private readonly _finder: ArchiveFinder;
@@ -90,13 +98,32 @@ export class ArchiveSearch {
     list?.setOutsideChannelsShown(outside);
     if (!list || candidates.kind === 'none') return this._setNote('');
     const epoch = list.listEpoch;
-    const found = await this._finder.candidates(candidates, this._everywhere ? null : this._channelIds);
+    const channels = this._everywhere ? null : this._channelIds;
+    const first = await this._finder.candidates(candidates, channels, FIRST_CANDIDATES);
+    if (run !== this._run) return;
+    markStep(Step.searchAnswered);
+    const shown = this._filter.add(first.posts, query);
+    if (shown.length > 0) list.addItems(shown, true, epoch);
+    markStep(Step.searchListed);
+    await afterPaint();
+    markStep(Step.searchPainted);
+    if (run !== this._run) return;
+    if (!first.more) return this._count(shown.length, false);
+    this._count(shown.length, true);
+
+    // The rest, once the first results are on screen, for the count; those shown stay where they are.
+    const found = await this._finder.candidates(candidates, channels);
     if (run !== this._run) return;
     const matched = this._filter.add(found.posts, query);
-    if (matched.length > 0) list.addItems(matched, true, epoch);
-    const count = matched.length.toLocaleString();
+    if (matched.length > 0) list.addItems(matched, false, epoch);
+    this._count(matched.length, found.more);
+  }
+
+  /** The header's note: how many posts the archive matched, "+" when it holds more candidates. */
+  private _count(matched: number, more: boolean): void {
+    const count = matched.toLocaleString();
     this._setNote(
-      found.more
+      more
         ? msg('17805007_379e_47c9_949f_db8518abe27d', '{count}+ found in the archive', { count })
         : msg('bf4db7bf_8ad0_4aa6_b83c_f08357a83dcc', '{count} found in the archive', { count }),
     );
@@ -116,4 +143,9 @@ export class ArchiveSearch {
       : msg('180d663c_01b7_4f9b_9536_09f2fc241296', 'This topic');
     button.setAttribute('aria-pressed', String(this._everywhere));
   }
+}
+
+/** Resolves once the frame after now is painted (a frame's callbacks run before it paints). */
+function afterPaint(): Promise<void> {
+  return new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => resolve())));
 }

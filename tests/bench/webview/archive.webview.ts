@@ -17,6 +17,27 @@ const CHANNELS = 20;
 const POSTS = 200;
 const RUNS = 3;
 const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+/** The steps of a start painted from the archive, in order. */
+const START_STEPS = ['settings-read', 'catalogue-read', 'topics-read', 'window-built', 'topic-chosen', 'archive-asked', 'archive-answered', 'archive-parsed', 'archive-listed', 'first-list-painted'];
+/** The steps of a topic switch painted from the archive, in order. */
+const SWITCH_STEPS = ['archive-asked', 'archive-answered', 'archive-parsed', 'archive-listed', 'list-painted'];
+
+/** Adds each step's time since the step before it (the first since `from`) to `into`. */
+function collectSplit(marks: Record<string, number>, from: string, steps: readonly string[], into: Record<string, number[]>): void {
+  let previous = marks[from];
+  if (previous === undefined) return;
+  for (const step of steps) {
+    const at = marks[step];
+    if (at === undefined) continue;
+    (into[step] ??= []).push(Math.max(0, at - previous));
+    previous = Math.max(previous, at);
+  }
+}
+
+/** Prints where the time of a figure goes, step by step. */
+function printSplit(title: string, steps: readonly string[], split: Record<string, number[]>): void {
+  for (const step of steps) if (split[step]?.length) printFigure('split', `${title}: … → ${step}`, split[step], 'ms', 1);
+}
 
 /** Whether the preview host holds its answers back (the archive alone can paint). */
 const host = { held: false };
@@ -89,13 +110,22 @@ describe('archive', () => {
       return { archive: archive / (channels * posts), storage: storage / (channels * posts) };`, CHANNELS, POSTS);
   }
 
-  /** From the page script's start to the first painted list, in ms. */
-  async function startToPaint(profile: string): Promise<number> {
+  /** The window's timeline marks (see pages/common/base/timeline.ts) by name, in ms since the page's origin. */
+  async function marks(app: AppSession): Promise<Record<string, number>> {
+    return app.run(`
+      const found = {};
+      for (const entry of performance.getEntriesByType('mark')) found[entry.name] = entry.startTime;
+      return found;`);
+  }
+
+  /** From the page script's start to the first painted list, in ms, and the times of the steps between. */
+  async function startToPaint(profile: string, steps?: Record<string, number[]>): Promise<number> {
     const app = await launchApp({ server, dataDir: profile });
     const ms = await app.waitFor<number>(`
       const painted = performance.getEntriesByName('first-list-painted')[0];
       const start = performance.getEntriesByName('page-script-start')[0];
       return painted && start ? painted.startTime - start.startTime : undefined`, 60_000);
+    if (steps) collectSplit(await marks(app), 'page-script-start', START_STEPS, steps);
     await app.close();
     return ms;
   }
@@ -112,6 +142,12 @@ describe('archive', () => {
         await new Promise((r) => setTimeout(r, 1));
       await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
       return performance.now() - t;`, name);
+  }
+
+  /** The steps of the last topic switch, since the topic was chosen. */
+  async function switchSplit(app: AppSession, into: Record<string, number[]>): Promise<void> {
+    await app.waitFor(`return performance.getEntriesByName('list-painted')[0]?.startTime > performance.getEntriesByName('topic-chosen')[0]?.startTime || undefined`, 10_000);
+    collectSplit(await marks(app), 'topic-chosen', SWITCH_STEPS, into);
   }
 
   /** Chooses topic B and waits until it has settled. */
@@ -143,9 +179,10 @@ describe('archive', () => {
 
       const fromArchive: number[] = [];
       const fromNetwork: number[] = [];
+      const startSplit: Record<string, number[]> = {};
       for (let run = 0; run < RUNS; run++) {
         host.held = true;
-        fromArchive.push(await startToPaint(archived));
+        fromArchive.push(await startToPaint(archived, startSplit));
         host.held = false;
         // The network anchor starts each time from an empty archive.
         for (const name of ['archive.db', 'archive.db-wal', 'archive.db-shm']) rmSync(join(network, 'profile', 'data', name), { force: true });
@@ -154,14 +191,17 @@ describe('archive', () => {
       const start = printFigure('figure', `start → list painted from the archive (${CHANNELS}×${POSTS} posts)`, fromArchive, 'ms', 1, 'from the page script\'s start; host holding answers');
       const anchor = printFigure('anchor', `start → list painted from the local preview host`, fromNetwork, 'ms', 1, 'empty archive, 20 channels of 20 posts');
       printRatio('archive start / network start', start, anchor);
+      printSplit('start', START_STEPS, startSplit);
 
       host.held = true;
       const app = await launchApp({ server, dataDir: archived });
       await app.waitFor(`return performance.getEntriesByName('first-list-painted').length > 0`, 60_000);
       const switchArchive: number[] = [];
+      const switchSteps: Record<string, number[]> = {};
       for (let run = 0; run < RUNS; run++) {
         await away(app);
         switchArchive.push(await switchTo(app, 'A'));
+        await switchSplit(app, switchSteps);
       }
       host.held = false;
       const switchNetwork: number[] = [];
@@ -174,6 +214,7 @@ describe('archive', () => {
       const sw = printFigure('figure', 'topic switch → list painted from the archive', switchArchive, 'ms', 1, `${CHANNELS}×${POSTS} archived posts; host holding answers`);
       const swAnchor = printFigure('anchor', 'topic switch → list painted from the local preview host', switchNetwork, 'ms', 1, 'empty archive, 20 channels of 20 posts');
       printRatio('archive switch / network switch', sw, swAnchor);
+      printSplit('switch', SWITCH_STEPS, switchSteps);
 
     } finally {
       rmSync(archived, { recursive: true, force: true });

@@ -1,0 +1,38 @@
+// Named moments of the window's start and of each list load, kept as performance marks so that
+// benchmarks and the profiler see where the time goes. Only the latest mark of each name is kept:
+// a window open for days marks every load without growing.
+
+/** The steps from the page script's start to a painted list, in the order they happen. */
+export const Step = {
+  scriptStart: 'page-script-start',
+  settingsRead: 'settings-read',
+  catalogueRead: 'catalogue-read',
+  topicsRead: 'topics-read',
+  windowBuilt: 'window-built',
+  topicChosen: 'topic-chosen',
+  archiveAsked: 'archive-asked',
+  archiveAnswered: 'archive-answered',
+  archiveParsed: 'archive-parsed',
+  archiveListed: 'archive-listed',
+  firstListPainted: 'first-list-painted',
+  listPainted: 'list-painted',
+  searchStarted: 'search-started',
+  searchAnswered: 'search-answered',
+  searchListed: 'search-listed',
+  searchPainted: 'search-painted',
+} as const;
+
+export type StepName = (typeof Step)[keyof typeof Step];
+
+/** Marks `step` now, replacing an earlier mark of the same name. */
+export function markStep(step: StepName): void {
+  if (typeof performance === 'undefined' || typeof performance.mark !== 'function') return;
+  performance.clearMarks(step);
+  performance.mark(step);
+}
+
+/** Marks `step` only the first time. */
+export function markStepOnce(step: StepName): void {
+  if (typeof performance === 'undefined' || typeof performance.mark !== 'function') return;
+  if (performance.getEntriesByName(step).length === 0) performance.mark(step);
+}

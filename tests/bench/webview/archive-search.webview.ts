@@ -1,0 +1,134 @@
+// The search box over a large archive in the real application: 200,000 archived posts (written by
+// the host's own search benchmark, build/archive_search_bench), the two-term query typed with the
+// scope "Whole archive", timed from the end of the typing pause to the frame that shows its first
+// 100 results. Beside it, measured in the same run on the same file: the host's index query alone
+// and the linear scan of the same posts.
+import { execFile } from 'node:child_process';
+import { promisify } from 'node:util';
+import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { afterAll, beforeAll, describe, it } from 'vitest';
+import { projectRoot, startServer, type TestServer } from '../../support/server.mjs';
+import { hooks, launchApp, type AppSession } from '../../e2e/harness';
+import { printFigure, printRatio } from '../figures';
+
+const RUNS = 7;
+const QUERY = 'מחיר דירה';
+const tool = join(projectRoot, 'build/archive_search_bench');
+const sleep = (ms: number) => new Promise((r) => setTimeout(r, ms));
+// Run without blocking the test runner, which must keep answering while they work.
+const run = promisify(execFile);
+
+/** A median the host's benchmark printed on the line that starts with `label`. */
+function hostMedian(output: string, label: string): number {
+  const line = output.split('\n').find((l) => l.trim().startsWith(label));
+  const match = line ? /median\s+([\d.]+) ms/.exec(line) : null;
+  if (!match) throw new Error(`no "${label}" in the host benchmark's output:\n${output}`);
+  return Number(match[1]);
+}
+
+describe('archive search', () => {
+  let server: TestServer;
+  let dir: string;
+  let archive: string;
+
+  beforeAll(async () => {
+    await run('cmake', ['--build', join(projectRoot, 'build'), '--target', 'archive_search_bench']);
+    dir = mkdtempSync(join(tmpdir(), 'vantrell-search-bench-'));
+    mkdirSync(join(dir, 'profile', 'data'), { recursive: true });
+    archive = join(dir, 'profile', 'data', 'archive.db');
+    await run(tool, ['--write', archive]);
+    const files = join(dir, 'v1');
+    mkdirSync(files);
+    // The preview host never answers: the list holds what the archive gives.
+    server = await startServer({
+      dataDir: files,
+      extraRoutes: [[/^\/s\/(bench_\d+)$/, async () => await sleep(120_000)]] as never,
+    });
+  }, 10 * 60_000);
+  afterAll(async () => {
+    await server?.close();
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  /** Types `text` into the search box and resolves once the search has started after the pause. */
+  async function type(app: AppSession, text: string): Promise<void> {
+    await app.run(`
+      const input = document.querySelector('.tb-search-input');
+      const before = performance.getEntriesByName('search-started')[0]?.startTime ?? -1;
+      input.value = arguments[0];
+      input.dispatchEvent(new Event('input', { bubbles: true }));
+      while ((performance.getEntriesByName('search-started')[0]?.startTime ?? -1) === before) await new Promise((r) => setTimeout(r, 5));
+      return true;`, text);
+  }
+
+  /** Opens the topic afresh (a list without earlier results) and waits for its archived posts. */
+  async function openTopic(app: AppSession): Promise<void> {
+    await app.run(`
+      const { top } = ${hooks};
+      const before = performance.getEntriesByName('list-painted')[0]?.startTime ?? -1;
+      top.toolbar.selectTopic(top.topics.getAll()[0]);
+      while ((performance.getEntriesByName('list-painted')[0]?.startTime ?? -1) === before) await new Promise((r) => setTimeout(r, 5));
+      await new Promise((r) => setTimeout(r, 300));
+      return true;`);
+  }
+
+  it('prints the two-term query to its first 100 results in the window, beside the host query and the linear scan', { timeout: 20 * 60_000 }, async () => {
+    // A topic of three of the archive's channels, which the next start opens.
+    const first = await launchApp({ server, dataDir: dir });
+    await first.waitFor(`return ${hooks}?.ready === true`, 60_000);
+    await first.run(`
+      const { Topic, settings } = ${hooks};
+      const channels = ['bench_0', 'bench_1', 'bench_2'].map((name) => ({ name, url: arguments[0] + '/s/' + name }));
+      settings.localTopics = [await Topic.fromJson({ name: 'Search', channels })];
+      settings.refreshInterval = 0;
+      await settings.save();
+      return true;`, server.url);
+    await first.close();
+
+    const app = await launchApp({ server, dataDir: dir });
+    const window: number[] = [];
+    const answered: number[] = [];
+    const listed: number[] = [];
+    const framed: number[] = [];
+    let results = 0;
+    try {
+      await app.waitFor(`return performance.getEntriesByName('first-list-painted').length > 0 || undefined`, 60_000);
+      await app.waitFor(`return document.querySelector('.as-scope') !== null`, 10_000);
+      await app.click('.as-scope');
+      await app.waitFor(`return document.querySelector('.as-scope').getAttribute('aria-pressed') === 'true'`, 5_000);
+      for (let sample = 0; sample < RUNS; sample++) {
+        await type(app, '');
+        await openTopic(app);
+        await type(app, QUERY);
+        const times = await app.waitFor<{ painted: number; answered: number; listed: number; shown: number }>(`
+          const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
+          const started = at('search-started');
+          if (!(at('search-painted') > started)) return undefined;
+          return { painted: at('search-painted') - started, answered: at('search-answered') - started, listed: at('search-listed') - started, shown: ${hooks}.readingList.table.displayCount };`, 30_000);
+        window.push(times.painted);
+        answered.push(times.answered);
+        listed.push(times.listed - times.answered);
+        framed.push(times.painted - times.listed);
+        results = times.shown;
+        await sleep(500);
+      }
+    } finally {
+      await app.close();
+    }
+    const host = await run(tool, ['--on', archive], { maxBuffer: 1 << 20 });
+    process.stdout.write(host.stdout);
+    const index = hostMedian(host.stdout, 'index, first 100 candidates, every channel');
+    const scan = hostMedian(host.stdout, 'anchor: linear scan until 100 match');
+
+    const figure = printFigure('figure', 'window: two-term query → first 100 results painted', window, 'ms', 1, `"${QUERY}", Whole archive, 200,000 posts; ${results} shown`);
+    printFigure('split', 'window: … → first candidates answered and parsed', answered, 'ms', 1);
+    printFigure('split', 'window: … → matched and listed (filter, merge, rows built)', listed, 'ms', 1);
+    printFigure('split', 'window: … → the frame painted', framed, 'ms', 1);
+    printFigure('figure', 'host: index query → first 100 candidates', [index], 'ms', 2, 'median of the host benchmark');
+    const anchor = printFigure('anchor', 'host: linear scan until 100 match', [scan], 'ms', 2, 'median of the host benchmark');
+    printRatio('window search / linear scan', figure, anchor);
+    printRatio('window search / host index query', figure, index);
+  });
+});
