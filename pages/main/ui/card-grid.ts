@@ -85,8 +85,9 @@ export class CardGrid implements ListView {
       new PostCard(post, (chosen) => ctx.onItemClick(chosen), ctx).render(cells);
       ctx.banners.render(index, 'G', () => cells.appendChild(Html.create1(null, 'div', 'mc-card mc-banner')));
     });
-    this._masonry.track(cells.children);
+    const added = [...cells.children] as HTMLElement[];
     host.appendChild(cells);
+    this._masonry.place(added);
     ctx.handleLoadMore(this._slot(host));
   }
 
@@ -104,7 +105,8 @@ export class CardGrid implements ListView {
       },
       append: (control) => {
         host.appendChild(control);
-        this._masonry.track([control]);
+        // The last cell: its room below the cards can wait for the next frame.
+        this._masonry.follow([control]);
       },
     };
   }

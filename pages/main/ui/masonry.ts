@@ -2,9 +2,9 @@
 // cell spans as many of them as its own height and the gap below it need; the grid's placement
 // then puts every cell, in list order, into the column that frees up first. A cell never moves
 // for the cells added after it, so appending older posts leaves the ones on screen in place.
-// Heights come from the layout as it is drawn (a resize observer), so nothing is measured
-// separately, and a cell that changes height later (a late banner, a wider window) takes its new
-// room on the next frame.
+// New cards are measured at once, so the grid is packed before anyone reads its layout (the
+// scroll keeper does, right after a render); a cell that changes height later (a late banner, a
+// wider window) takes its new room on the next frame, through a resize observer.
 
 /** The height of one grid row; keep in step with grid-auto-rows in card-grid.css. */
 export const MASONRY_ROW_PX = 4;
@@ -36,8 +36,19 @@ export class MasonryLayout {
           });
   }
 
-  /** Lays out `cells` (new cells of the grid) from their drawn heights, now and whenever these change. */
-  track(cells: Iterable<Element>): void {
+  /** Lays out `cells` (new cells in the grid) from their heights now, and again whenever these change. */
+  place(cells: Iterable<HTMLElement>): void {
+    const list = [...cells];
+    // All heights first, then all spans: one layout for the lot.
+    const heights = list.map((cell) => cell.getBoundingClientRect().height);
+    list.forEach((cell, i) => {
+      cell.style.gridRowEnd = `span ${masonrySpan(heights[i])}`;
+    });
+    this.follow(list);
+  }
+
+  /** Lays out `cells` from their heights as the next frame draws them, and whenever these change. */
+  follow(cells: Iterable<Element>): void {
     if (!this._observer) return;
     for (const cell of cells) this._observer.observe(cell);
   }
