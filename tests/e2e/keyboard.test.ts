@@ -372,6 +372,28 @@ describe('the main window by keyboard', () => {
       expect(await app.execute('return window.scrollY')).toBe(scrolled);
     });
 
+    it('walks the topics that do not fit on the line, in their list, without scrolling the page', async () => {
+      await setSize(800, 600);
+      await showTopic(Mode.Window, 8);
+      await app.waitFor(`return getComputedStyle(document.querySelector('.tt-overflow')).display !== 'none'`);
+      await app.execute('window.scrollTo(0, 200)');
+      const scrolled = await app.execute<number>('return window.scrollY');
+      expect(scrolled).toBeGreaterThan(0);
+      await app.execute(`document.querySelector('.tt-more').focus()`);
+      await app.press('ArrowDown');
+      const items = await app.execute<string[]>(`return [...document.querySelectorAll('.tt-drop-item')].filter((i) => i.style.display !== 'none').map((i) => i.textContent)`);
+      expect(items.length).toBeGreaterThan(1);
+      const focusedItem = () => app.execute<string>(`return document.activeElement.classList.contains('tt-drop-item') ? document.activeElement.textContent : ''`);
+      expect(await focusedItem()).toBe(items[0]);
+      for (const [key, expected] of [['ArrowDown', 1], ['ArrowUp', 0], ['ArrowUp', 0], ['End', items.length - 1], ['Home', 0]] as const) {
+        await app.press(key);
+        expect(await focusedItem(), key).toBe(items[expected]);
+      }
+      expect(await app.execute('return window.scrollY')).toBe(scrolled);
+      await app.press('Escape');
+      expect(await app.execute(`return document.activeElement.classList.contains('tt-more')`)).toBe(true);
+    });
+
     it('lists every shortcut with "?", goes to the search with "/", and leaves typing alone', async () => {
       await setSize(1280, 900);
       await showTopic(Mode.Window);
