@@ -59,6 +59,11 @@ export interface AppSession {
   click(css: string, modifiers?: Array<'Alt' | 'Control' | 'Shift'>): Promise<void>;
   /** A mouse click at `dx`, `dy` CSS pixels from the centre of the element `css` finds. */
   clickAt(css: string, dx: number, dy: number): Promise<void>;
+  /**
+   * Moves the mouse pointer to `dx`, `dy` CSS pixels from the centre of the element `css` finds (from
+   * the window's top left corner when `css` is null), and leaves it there.
+   */
+  hover(css: string | null, dx?: number, dy?: number): Promise<void>;
   /** Presses and releases one key (a character or a name of KEYS) with the modifiers held, as the user would. */
   press(key: string, modifiers?: Array<'Alt' | 'Control' | 'Shift'>): Promise<void>;
   /** Makes later commands act inside the frame element matching `css`; null goes back to the page. */
@@ -309,6 +314,14 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
         ] }],
       });
       await driver.request('DELETE', s('/actions'));
+    },
+    async hover(css, dx = 0, dy = 0) {
+      const origin = css === null ? 'viewport' : { [ELEMENT]: await session.find(css) };
+      await driver.request('POST', s('/actions'), {
+        actions: [{ type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' }, actions: [
+          { type: 'pointerMove', origin, x: Math.round(dx), y: Math.round(dy) },
+        ] }],
+      });
     },
     async press(key, modifiers = []) {
       const value = KEYS[key] ?? key;

@@ -168,6 +168,135 @@ describe('the main window by keyboard', () => {
       expect(await focusedPost()).toBe(0);
     });
 
+    it('walks the sidebar rows with the arrows, one Tab stop, Enter and the sidebar letters on a focused row', async () => {
+      await setSize(1280, 900);
+      await showTopic(Mode.Window);
+      await blur();
+      const rows = `[...document.querySelectorAll('.mt-sidebar-row')]`;
+      const stops = () => app.execute<string[]>(`return [...document.querySelectorAll('.mt-sidebar [tabindex="0"]')].map((e) => e.dataset.id ?? e.className)`);
+      /** The focused row's channel and which of its controls holds the focus ('row' for the row itself). */
+      const focused = () => app.execute<[string | null, string]>(`
+        const a = document.activeElement; const row = a.closest('.mt-sidebar-row');
+        return [row?.dataset.id ?? null, a === row ? 'row' : a.classList.contains('mt-sidebar-act') ? 'act' : a.classList.contains('mt-sidebar-count-btn') ? 'count' : a.className];`);
+      const shownChannels = () => app.execute<string[]>(`return [...document.querySelectorAll('.mt-sidebar-row.mt-active:not(.mt-sidebar-all)')].map((r) => r.dataset.id)`);
+      // One Tab stop among the rows and their buttons: the first shown channel's row.
+      expect(await stops()).toEqual(['gadgets_he']);
+      expect(await app.execute(`return ${rows}.map((r) => r.tabIndex)`)).toEqual([-1, 0, -1]);
+      // Tab from the sidebar's last header button reaches the list's one stop, and the next Tab leaves the list.
+      await app.execute(`document.querySelector('.mt-sidebar-clear').disabled = false; document.querySelector('.mt-sidebar-clear').focus()`);
+      await app.press('Tab');
+      expect(await focused()).toEqual(['gadgets_he', 'row']);
+      const scrolled = await app.execute<number>('return window.scrollY');
+      // [key, focused row, focused control]
+      const steps: Array<[string, string, string]> = [
+        ['ArrowDown', 'tech_en', 'row'], ['ArrowDown', 'tech_en', 'row'], ['ArrowUp', 'gadgets_he', 'row'], ['Home', 'all', 'row'],
+        ['End', 'tech_en', 'row'], [forward, 'tech_en', 'act'], [forward, 'tech_en', 'count'], [forward, 'tech_en', 'count'],
+        [backward, 'tech_en', 'act'], ['ArrowUp', 'gadgets_he', 'row'], [backward, 'gadgets_he', 'row'], ['ArrowDown', 'tech_en', 'row'],
+      ];
+      for (const [key, row, control] of steps) {
+        await app.press(key);
+        expect(await focused(), key).toEqual([row, control]);
+      }
+      expect(await app.execute('return window.scrollY')).toBe(scrolled);
+      expect(await stops()).toEqual(['tech_en']);
+      expect(await app.execute(`const s = getComputedStyle(document.activeElement); return s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2`)).toBe(true);
+      for (const theme of ['light', 'dark']) {
+        await app.execute(`if (arguments[0] === 'light') document.documentElement.removeAttribute('data-theme'); else document.documentElement.setAttribute('data-theme', arguments[0])`, theme);
+        for (const [width, height] of [[800, 600], [1280, 900]]) {
+          await setSize(width, height);
+          await app.screenshot(join(screenshots, `keys-sidebar-focus-${theme}-${language}-${width}x${height}.png`));
+        }
+      }
+      await app.execute(`document.documentElement.removeAttribute('data-theme')`);
+      // Enter shows the focused row's channel alone; the rows are built again and the focus stays on it.
+      await app.press('Enter');
+      await app.waitFor(`return document.querySelectorAll('.mt-sidebar-row.mt-active:not(.mt-sidebar-all)').length === 1`);
+      expect(await shownChannels()).toEqual(['tech_en']);
+      expect(await focused()).toEqual(['tech_en', 'row']);
+      expect(await stops()).toEqual(['tech_en']);
+      // The sidebar's letters act with the focus on a row: A shows the channel above, D picks it for a new topic.
+      await app.press('a');
+      await app.waitFor(`return document.querySelector('.mt-sidebar-row[data-id="gadgets_he"]').classList.contains('mt-active')`);
+      expect(await shownChannels()).toEqual(['gadgets_he']);
+      expect(await focused()).toEqual(['tech_en', 'row']);
+      await app.press('d');
+      expect(await app.execute(`return document.querySelector('.mt-sidebar-row[data-id="gadgets_he"] .mt-sidebar-act').getAttribute('aria-pressed')`)).toBe('true');
+      // The count button of a row shows or hides its channel from the keyboard too.
+      await app.press(forward);
+      await app.press(forward);
+      expect(await focused()).toEqual(['tech_en', 'count']);
+      await app.press('Enter');
+      await app.waitFor(`return document.querySelectorAll('.mt-sidebar-row.mt-active:not(.mt-sidebar-all)').length === 2`);
+      expect(await focused()).toEqual(['tech_en', 'count']);
+      await app.press('f');
+    });
+
+    it('walks the cards of both browsers by the layout, Enter picking or importing as a click does', async () => {
+      await setSize(1280, 900);
+      await showTopic(Mode.Window);
+      const focusedCard = (selector: string) => app.execute<number>(`return [...document.querySelectorAll(arguments[0])].indexOf(document.activeElement)`, selector);
+      /** The card right below card `from`, by the layout; the card after it along the line. */
+      const neighbours = (selector: string, from: number) => app.execute<{ below: number; side: number }>(`
+        const cards = [...document.querySelectorAll(arguments[0])].map((c) => c.getBoundingClientRect());
+        const start = cards[arguments[1]];
+        let below = -1;
+        cards.forEach((c, i) => { if (Math.abs(c.left - start.left) < 2 && c.top > start.top + 1 && (below < 0 || c.top < cards[below].top)) below = i; });
+        return { below, side: Math.sign(cards[arguments[1] + 1].left - start.left) };`, selector, from);
+
+      // The popular channels: Tab from the controls reaches the first card, then its own Open button.
+      await app.click('.cb-open-btn');
+      await app.waitFor(`return document.querySelectorAll('.cc-card').length > 0`, 20000);
+      await app.execute(`const a = document.querySelector('#global-al-overlay-0 .al-btn-primary'); if (a) a.click()`);
+      expect(await app.execute(`return [...document.querySelectorAll('#cb-overlay [tabindex="0"]')].map((e) => e.className.split(' ')[0])`)).toEqual(['cc-card', 'cc-open']);
+      await app.execute(`document.querySelector('.br-add').focus()`);
+      await app.press('Tab');
+      expect(await focusedCard('.cc-card')).toBe(0);
+      const cards = await app.execute<number>(`return document.querySelectorAll('.cc-card').length`);
+      const channelLayout = await neighbours('.cc-card', 1);
+      expect(channelLayout.side).toBe(rtl ? -1 : 1);
+      expect(channelLayout.below).toBeGreaterThan(2);
+      for (const [key, expected] of [[forward, 1], [forward, 2], [backward, 1], ['ArrowDown', channelLayout.below], ['ArrowUp', 1], ['End', cards - 1], ['Home', 0], [backward, 0], ['ArrowUp', 0]] as const) {
+        await app.press(key);
+        expect(await focusedCard('.cc-card'), `channels ${key}`).toBe(expected);
+      }
+      const picked = () => app.execute<string>(`return document.activeElement.getAttribute('aria-checked')`);
+      await app.press('Enter');
+      expect(await picked()).toBe('true');
+      await app.press('Space');
+      expect(await picked()).toBe('false');
+      await app.press('Tab');
+      expect(await app.execute(`return document.activeElement === document.querySelector('.cc-card .cc-open')`)).toBe(true);
+      await app.press('Tab', ['Shift']);
+      expect(await focusedCard('.cc-card')).toBe(0);
+      for (const theme of ['light', 'dark']) {
+        await app.execute(`if (arguments[0] === 'light') document.documentElement.removeAttribute('data-theme'); else document.documentElement.setAttribute('data-theme', arguments[0])`, theme);
+        await app.screenshot(join(screenshots, `keys-channel-browser-focus-${theme}-${language}-1280x900.png`));
+      }
+      await app.execute(`document.documentElement.removeAttribute('data-theme')`);
+      await app.press('Escape');
+
+      // The collections: the same keys over cards laid out in fewer, wider columns.
+      await app.click('.tk-open-btn');
+      await app.waitFor(`return document.querySelectorAll('.tk-card').length > 2`, 20000);
+      await app.execute(`document.querySelector('#tk-overlay .br-language').focus()`);
+      await app.press('Tab');
+      expect(await focusedCard('.tk-card')).toBe(0);
+      const total = await app.execute<number>(`return document.querySelectorAll('.tk-card').length`);
+      const collectionLayout = await neighbours('.tk-card', 0);
+      expect(collectionLayout.side).toBe(rtl ? -1 : 1);
+      for (const [key, expected] of [[forward, 1], [backward, 0], ['ArrowDown', collectionLayout.below], ['ArrowUp', 0], ['End', total - 1], ['Home', 0]] as const) {
+        await app.press(key);
+        expect(await focusedCard('.tk-card'), `collections ${key}`).toBe(expected);
+      }
+      expect(await app.execute(`const s = getComputedStyle(document.activeElement); return s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2`)).toBe(true);
+      await app.screenshot(join(screenshots, `keys-collections-focus-${language}-1280x900.png`));
+      // Enter imports the focused collection, as its button does: the report answers.
+      await app.press('Enter');
+      await app.waitFor(`return [...document.querySelectorAll('#mu-report-overlay, #conflict-overlay')].some((o) => o.style.display === 'flex')`, 10000);
+      // The report (or the conflict question) closes with Escape, and the browser after it.
+      for (let i = 0; i < 3 && (await app.execute<boolean>(`return [...document.querySelectorAll('.ov-overlay, [id$="-overlay"]')].some((o) => o.style.display === 'flex')`)); i++) await app.press('Escape');
+    });
+
     it('walks the viewer with the arrows along the reading direction, the older one at the end of the line', async () => {
       await setSize(1280, 900);
       const total = await showTopic(Mode.Window);
@@ -241,6 +370,28 @@ describe('the main window by keyboard', () => {
       expect(await row()).toBe('all');
       await app.press('Escape');
       expect(await app.execute('return window.scrollY')).toBe(scrolled);
+    });
+
+    it('walks the topics that do not fit on the line, in their list, without scrolling the page', async () => {
+      await setSize(800, 600);
+      await showTopic(Mode.Window, 8);
+      await app.waitFor(`return getComputedStyle(document.querySelector('.tt-overflow')).display !== 'none'`);
+      await app.execute('window.scrollTo(0, 200)');
+      const scrolled = await app.execute<number>('return window.scrollY');
+      expect(scrolled).toBeGreaterThan(0);
+      await app.execute(`document.querySelector('.tt-more').focus()`);
+      await app.press('ArrowDown');
+      const items = await app.execute<string[]>(`return [...document.querySelectorAll('.tt-drop-item')].filter((i) => i.style.display !== 'none').map((i) => i.textContent)`);
+      expect(items.length).toBeGreaterThan(1);
+      const focusedItem = () => app.execute<string>(`return document.activeElement.classList.contains('tt-drop-item') ? document.activeElement.textContent : ''`);
+      expect(await focusedItem()).toBe(items[0]);
+      for (const [key, expected] of [['ArrowDown', 1], ['ArrowUp', 0], ['ArrowUp', 0], ['End', items.length - 1], ['Home', 0]] as const) {
+        await app.press(key);
+        expect(await focusedItem(), key).toBe(items[expected]);
+      }
+      expect(await app.execute('return window.scrollY')).toBe(scrolled);
+      await app.press('Escape');
+      expect(await app.execute(`return document.activeElement.classList.contains('tt-more')`)).toBe(true);
     });
 
     it('lists every shortcut with "?", goes to the search with "/", and leaves typing alone', async () => {

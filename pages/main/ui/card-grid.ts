@@ -1,11 +1,13 @@
 // The card view: one focusable card per post (picture, prices, title, channel, date) in a grid
-// whose last cell is the load-more control. A card is as tall as what it shows; a card without a
-// picture shows more of its text. A card opens the post viewer.
+// whose last cell is the load-more control. A card is as tall as what it shows, packed under the
+// card above it in its column (masonry); a card without a picture shows more of its text. A card
+// opens the post viewer.
 import './card-grid.css';
 import { msg } from '../../common/base/locale';
 import { Html } from '../../common/ui/html';
 import type { Post } from '../model/post';
 import { channelIcon } from './channel-icons';
+import { MasonryLayout } from './masonry';
 import { showTitle } from './markup';
 import type { ListView, LoadMoreSlot, RenderContext } from './render-context';
 import { activateOnKeys, channelLink, fromOwnControl, LOAD_MORE_CLASS } from './table-view';
@@ -63,9 +65,12 @@ export class PostCard {
 }
 
 export class CardGrid implements ListView {
+  private readonly _masonry = new MasonryLayout();
+
   render(ctx: RenderContext): void {
     const host = ctx.el_root;
     if (!ctx.isAppend) {
+      this._masonry.clear();
       Html.clear(host);
       host.className = 'gr-grid';
     }
@@ -80,7 +85,9 @@ export class CardGrid implements ListView {
       new PostCard(post, (chosen) => ctx.onItemClick(chosen), ctx).render(cells);
       ctx.banners.render(index, 'G', () => cells.appendChild(Html.create1(null, 'div', 'mc-card mc-banner')));
     });
+    const added = [...cells.children] as HTMLElement[];
     host.appendChild(cells);
+    this._masonry.place(added);
     ctx.handleLoadMore(this._slot(host));
   }
 
@@ -92,8 +99,15 @@ export class CardGrid implements ListView {
         button.type = 'button';
         return button;
       },
-      remove: (control) => control.remove(),
-      append: (control) => host.appendChild(control),
+      remove: (control) => {
+        this._masonry.untrack(control);
+        control.remove();
+      },
+      append: (control) => {
+        host.appendChild(control);
+        // The last cell: its room below the cards can wait for the next frame.
+        this._masonry.follow([control]);
+      },
     };
   }
 }

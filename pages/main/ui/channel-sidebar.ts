@@ -2,6 +2,7 @@
 // A row click displays only that channel, a count click adds or removes it, the first row selects
 // or deselects all; a small button picks channels for a new topic, another shows the channel's
 // health in the settings window. A marker tells why a channel that could not be read has no posts.
+// The rows are one Tab stop, walked with the arrow keys.
 import './channel-sidebar.css';
 import { msg } from '../../common/base/locale';
 import type { ChannelEntry } from '../../common/model/channel';
@@ -14,6 +15,7 @@ import { Logger } from '../../common/base/logger';
 import type { ActSelection, SelectableChannel, SelectionMap } from '../model/channel-selection';
 import type { ChannelOutcome } from '../services/channel-page';
 import { TopicBar } from './toolbar/topic-bar';
+import { revealRow, SidebarKeys } from './sidebar-keys';
 
 /** What the sidebar reads of a channel. */
 export interface SidebarChannel extends SelectableChannel {
@@ -113,6 +115,7 @@ export class ChannelSidebar {
   private readonly _alert: (text: string, title: string) => void;
   private readonly _openChannelHealth: (id: string) => void;
   private _scrollTimer: ReturnType<typeof setTimeout> | null = null;
+  private _keys: SidebarKeys | null = null;
   /** The structure the rows were last built for; null when the sidebar is empty. */
   private _builtKey: string | null = null;
 
@@ -146,6 +149,7 @@ export class ChannelSidebar {
     const root = Html.create1(parent, 'aside', `mt-sidebar ${HIDDEN}`);
     root.setAttribute('aria-label', msg('4a8e2f6c_1d93_4b7a_8e05_c3f9a2d6b148', 'Channels'));
     this.el_root = root;
+    this._keys = new SidebarKeys(root);
     return root;
   }
 
@@ -210,12 +214,14 @@ export class ChannelSidebar {
     }
     const scrollTop = root.scrollTop;
     const filterFocused = document.activeElement?.classList.contains('mt-sidebar-search-input') === true;
+    const rowFocus = this._keys?.focusPlace() ?? null;
     Html.clear(root);
     this._buildHeader(root);
     this._buildRows(root, counts);
     this._builtKey = key;
     this._applyFilters();
     this._restoreScroll(scrollTop, filterFocused);
+    this._keys?.sync(rowFocus);
   }
 
   clear(): void {
@@ -456,7 +462,6 @@ export class ChannelSidebar {
   /** A row that acts on click and on Enter or Space, with its tooltip. */
   private _clickable(row: HTMLElement, tip: string, action: () => void): void {
     row.title = tip;
-    row.tabIndex = 0;
     row.setAttribute('role', 'button');
     row.classList.add('mt-sidebar-clickable');
     row.addEventListener('click', (event) => {
@@ -494,7 +499,7 @@ export class ChannelSidebar {
       status.classList.add('mt-status-updated');
       status.setAttribute('aria-label', `${updated}: ${text}`);
     }
-    status.tabIndex = 0; // the tooltip can be reached from the keyboard
+    status.tabIndex = -1; // the arrow keys reach the tooltip from the row
   }
 
   private _rowOf(id: string): HTMLElement | null {
@@ -523,6 +528,7 @@ export class ChannelSidebar {
       }
       row.classList.toggle(HIDDEN, !visible);
     }
+    this._keys?.sync();
   }
 
   private _restoreScroll(scrollTop: number, filterFocused: boolean): void {
@@ -551,16 +557,6 @@ export class ChannelSidebar {
   private _scrollToActive(): void {
     const root = this.el_root;
     const row = root?.querySelector<HTMLElement>(`.${ROW}.${ACTIVE}:not(.${ALL_ROW})`) ?? root?.querySelector<HTMLElement>(`.${ROW}.${ACTIVE}`);
-    if (!root || !row) return;
-    const header = root.querySelector<HTMLElement>('.mt-sidebar-sticky-header');
-    if (!header) {
-      row.scrollIntoView({ block: 'nearest' });
-      return;
-    }
-    const rowBox = row.getBoundingClientRect();
-    const headerBottom = header.getBoundingClientRect().bottom;
-    const bottom = root.getBoundingClientRect().bottom;
-    if (rowBox.top < headerBottom) root.scrollTop -= headerBottom - rowBox.top;
-    else if (rowBox.bottom > bottom) root.scrollTop += rowBox.bottom - bottom;
+    if (root && row) revealRow(root, row);
   }
 }

@@ -1,7 +1,9 @@
 // Every theme is readable: each text colour against each background it is drawn on keeps the
 // contrast ratio of 4.5:1 that body text needs (WCAG 2 AA), in every state a control can be in
 // (under the pointer, chosen, chosen and under the pointer, picked, new), and the focus ring keeps
-// the 3:1 that a control's outline needs on every background it is drawn against.
+// the 3:1 that a control's outline needs on every background it is drawn against. How each
+// component draws these states (sidebar rows, tabs, menus, browsers, the settings window) is
+// measured in the real window by the end-to-end test of the state colours.
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';

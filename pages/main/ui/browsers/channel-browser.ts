@@ -1,6 +1,7 @@
 // The popular-channel browser: both popular lists as cards, filtered by language and name, shown
 // 70 at a time as the grid scrolls. Picked cards become a new topic through the topic editor,
-// within the per-topic limit and the room left among the local topics.
+// within the per-topic limit and the room left among the local topics. The cards are one Tab
+// stop, walked with the arrow keys.
 import { msg } from '../../../common/base/locale';
 import type { Channel, ChannelEntry } from '../../../common/model/channel';
 import type { Settings } from '../../../common/services/settings';
@@ -12,6 +13,7 @@ import { loadPopularChannels } from '../../services/browser-data';
 import { barButton } from '../toolbar/bar-button';
 import type { TopicCatalogue } from '../toolbar/toolbar-types';
 import { BrowserOverlay } from './browser-overlay';
+import { CardKeys } from './card-keys';
 import { ChannelCard } from './channel-card';
 import './browsers.css';
 
@@ -45,6 +47,7 @@ export class ChannelBrowser {
   private _cards: ChannelCard[] = [];
   private _observer: IntersectionObserver | null = null;
   private _overlay: BrowserOverlay | null = null;
+  private _keys: CardKeys | null = null;
 
   private el_button: HTMLButtonElement | null = null;
   private el_content: HTMLElement | null = null;
@@ -151,6 +154,7 @@ export class ChannelBrowser {
       this._savedScrollTop = grid.scrollTop;
     });
     this.el_grid = grid;
+    this._keys = new CardKeys(grid, '.cc-card', '.cc-open');
     this._addInfScroll();
   }
 
@@ -211,6 +215,7 @@ export class ChannelBrowser {
       this._cards.push(card);
     }
     grid.insertBefore(page, sentinel);
+    this._keys?.sync();
   }
 
   /**

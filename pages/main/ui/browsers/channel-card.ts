@@ -45,7 +45,7 @@ export class ChannelCard {
     const channel = this.channel;
     const card = Html.create1(null, 'div', 'cc-card ' + cardColourClass(channel.name));
     this.el_root = card;
-    card.tabIndex = 0;
+    card.tabIndex = -1; // the grid keeps one Tab stop among its cards
     card.setAttribute('role', 'checkbox');
     card.setAttribute('aria-label', channel.name ?? '');
     card.title = channel.description || channel.name || '';
@@ -58,6 +58,7 @@ export class ChannelCard {
     }
     const open = Html.createT(card, 'button', 'cc-open', msg('d29940aa_e00f_44fa_8a8e_c628e3b3c375', 'Open'));
     open.type = 'button';
+    open.tabIndex = -1;
     open.addEventListener('click', (event) => {
       event.stopPropagation();
       // A new-window link: the page bridge routes a channel link to the main window.

@@ -1,6 +1,6 @@
 // The collections browser: the data server's ready-made topic collections as cards, searchable and
 // filtered by language, each imported into the local topics through the import merge (with its
-// conflict dialog and report).
+// conflict dialog and report). The cards are one Tab stop, walked with the arrow keys.
 import { msg } from '../../../common/base/locale';
 import { plural } from '../../../common/base/plural';
 import { Logger } from '../../../common/base/logger';
@@ -12,6 +12,7 @@ import { collectionCounts, filterCollections } from '../../model/browser-rules';
 import { loadCollections } from '../../services/browser-data';
 import { barButton } from '../toolbar/bar-button';
 import { BrowserOverlay } from './browser-overlay';
+import { CardKeys } from './card-keys';
 import { BROWSER_SEARCH_PAUSE_MS } from './channel-browser';
 import './browsers.css';
 
@@ -35,6 +36,7 @@ export class CollectionsBrowser {
   /** The grid is being scrolled back to the saved position. */
   private _isRestoring = false;
   private _overlay: BrowserOverlay | null = null;
+  private _keys: CardKeys | null = null;
   /** An import is running; a second click waits for it to end. */
   private _isImporting = false;
 
@@ -116,6 +118,7 @@ export class CollectionsBrowser {
       this._savedScrollTop = grid.scrollTop;
     });
     this.el_grid = grid;
+    this._keys = new CardKeys(grid, '.tk-card', '.tk-import');
   }
 
   _debounceFilter(text: string): void {
@@ -169,10 +172,12 @@ export class CollectionsBrowser {
     const cards = document.createDocumentFragment();
     for (const collection of this._filtered) cards.appendChild(this._card(collection));
     grid.appendChild(cards);
+    this._keys?.sync();
   }
 
   private _card(collection: TopicGroup): HTMLElement {
     const card = Html.create1(null, 'article', 'tk-card');
+    card.setAttribute('aria-label', collection.name);
     const header = Html.create1(card, 'div', 'tk-card-header');
     const title = Html.createT(header, 'h3', 'tk-title', '📁 ');
     Html.createT(title, 'bdi', '', collection.name);
@@ -203,6 +208,12 @@ export class CollectionsBrowser {
     Html.createT(importBtn, 'span', '', msg('28e1c757_13c5_4679_a2c1_dc26f9f1a71b', 'Import Collection'));
     importBtn.addEventListener('click', (event) => {
       event.stopPropagation();
+      void this._confirmAndImport(collection);
+    });
+    // Enter or Space on the focused card imports it, as its button does.
+    card.addEventListener('keydown', (event) => {
+      if (event.target !== card || (event.key !== 'Enter' && event.key !== ' ')) return;
+      event.preventDefault();
       void this._confirmAndImport(collection);
     });
     return card;
