@@ -312,7 +312,7 @@ describe('topics from the data server and the topic editor', () => {
     const channels = await app.execute<number>(`return document.querySelectorAll('.ta-card')[0].querySelector('.ta-count').textContent.match(/\\d+/)[0] * 1`);
     await app.click(`.ta-card[data-id="${id}"] .ta-copy`);
     await app.waitFor(`return !!document.querySelector('.te-title')`);
-    expect(await app.text('.te-title')).toBe(`✏️ Edit Topic: ${name}`);
+    expect(await app.text('.te-title')).toBe(`✏️ Edit topic: ${name}`);
     expect(await app.execute(`return document.querySelectorAll('.te-row').length`)).toBe(channels);
 
     await app.click('.te-add-row');

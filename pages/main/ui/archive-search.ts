@@ -3,6 +3,7 @@
 // keeps those the query language matches, merges them into the list and says in the header how
 // many the archive held. The network search steps go on from there as before.
 import { msg } from '../../common/base/locale';
+import { plural } from '../../common/base/plural';
 import { candidateQuery } from '../model/archive-query';
 import type { Post } from '../model/post';
 import { QueryFilter } from '../model/query-filter';
@@ -98,7 +99,10 @@ export class ArchiveSearch {
     this._setNote(
       found.more
         ? msg('17805007_379e_47c9_949f_db8518abe27d', '{count}+ found in the archive', { count })
-        : msg('bf4db7bf_8ad0_4aa6_b83c_f08357a83dcc', '{count} found in the archive', { count }),
+        : plural(matched.length, {
+          one: () => msg('ac82e73b_bd7c_4d12_8a6b_b2e4dae152ad', '1 found in the archive'),
+          other: () => msg('bf4db7bf_8ad0_4aa6_b83c_f08357a83dcc', '{count} found in the archive', { count }),
+        }),
     );
   }
 

@@ -33,13 +33,13 @@ export function otherLabel(): string {
 }
 
 export function inheritLabel(): string {
-  return msg('775e824b_7c0a_40f2_a8a7_04686d0971bc', '— Inherit from Global —');
+  return msg('775e824b_7c0a_40f2_a8a7_04686d0971bc', '— Inherit from global —');
 }
 
 /** Tells the user that nothing was stored. */
 export function showSaveFailure(error: unknown): void {
   Logger.error('Saving failed:', error);
-  Alert.show(msg('69bac411_5878_4f0d_8964_c8ba7f845b2f', 'Saving failed. Please try again.'), msg('98e17208_1111_424a_8742_1e90d79b29fc', 'System Error'));
+  Alert.show(msg('69bac411_5878_4f0d_8964_c8ba7f845b2f', 'Saving failed. Please try again.'), msg('98e17208_1111_424a_8742_1e90d79b29fc', 'System error'));
 }
 
 export abstract class SettingsTab {
@@ -68,10 +68,10 @@ export abstract class SettingsTab {
     const layout = Html.create1(this.el_root, 'div', 'st-tab');
     this.el_main = Html.create1(layout, 'div', 'st-tab-main');
     this.el_sidebar = Html.create1(layout, 'aside', 'st-tab-side');
-    const save = this.addButton(msg('e8c17208_6666_424a_8742_1e90d79b29e1', '💾 Save & Download Backup'), 'st-btn st-btn-backup', () => {
+    const save = this.addButton(msg('e8c17208_6666_424a_8742_1e90d79b29e1', '💾 Save & download backup'), 'st-btn st-btn-backup', () => {
       void this._saveAndBackup(save);
     });
-    this.addButton(msg('08d17208_8888_424a_8742_1e90d79b29e3', '📂 Restore Backup'), 'st-btn st-btn-backup', () => this._restoreBackup());
+    this.addButton(msg('08d17208_8888_424a_8742_1e90d79b29e3', '📂 Restore backup'), 'st-btn st-btn-backup', () => this._restoreBackup());
     this.el_backupNote = Html.create1(this.el_sidebar, 'div', 'st-backup-note');
     this.el_backupNote.setAttribute('role', 'status');
     this.el_backupNote.hidden = true;
@@ -348,7 +348,7 @@ export abstract class SettingsTab {
   async restoreFromText(text: string): Promise<void> {
     const failed = (error: unknown): void => {
       Logger.debug('Restore failed:', error);
-      Alert.show(msg('88e17208_0000_424a_8742_1e90d79b29fb', 'Error importing file.'), msg('98e17208_1111_424a_8742_1e90d79b29fc', 'System Error'));
+      Alert.show(msg('88e17208_0000_424a_8742_1e90d79b29fb', 'Error importing file.'), msg('98e17208_1111_424a_8742_1e90d79b29fc', 'System error'));
     };
     let planned: PlannedRestore;
     try {
