@@ -98,9 +98,27 @@ export abstract class SettingsTab {
       return false;
     }
     this.savedValues?.markSaved();
-    if (await this.settings.backupData()) await this.announceBackup();
-    else Logger.warn('The backup download could not be started.');
+    await this.backUpAfterSave();
     return true;
+  }
+
+  /** The backup that follows the latest save; settles once it is handed over and announced. */
+  lastBackup: Promise<void> = Promise.resolve();
+
+  /**
+   * Builds a backup of the settings as they are now, hands it to the download and then says where
+   * it went. A save is confirmed once the store holds it: callers need not wait for this, which
+   * never fails (a backup that cannot be started is logged).
+   */
+  backUpAfterSave(): Promise<void> {
+    this.lastBackup = this.settings.backupData().then(
+      async (handed) => {
+        if (handed) await this.announceBackup();
+        else Logger.warn('The backup download could not be started.');
+      },
+      (error: unknown) => Logger.error('The backup could not be made:', error),
+    );
+    return this.lastBackup;
   }
 
   /** Says under the sidebar buttons where the backup went, with a button that opens that folder. */

@@ -5,7 +5,6 @@
 import './topic-editor.css';
 import { previewHost } from '../../common/base/config';
 import { msg } from '../../common/base/locale';
-import { Logger } from '../../common/base/logger';
 import { Channel, type ChannelEntry } from '../../common/model/channel';
 import type { Topic } from '../../common/model/topic';
 import { Settings } from '../../common/services/settings';
@@ -98,7 +97,7 @@ export class TopicEditor {
     this._callbacks.onCancelled();
   }
 
-  /** Checks the form and, when it passes, stores the topic list and downloads a backup. */
+  /** Checks the form and, when it passes, stores the topic list; a backup download follows. */
   async save(): Promise<void> {
     const state = this.state;
     if (!state || this._saving) return;
@@ -132,8 +131,8 @@ export class TopicEditor {
       this._saving = false;
     }
     this._openedAs = null;
-    if (await this.settings.backupData()) void this._tab.announceBackup();
-    else Logger.warn('The backup download could not be started.');
+    // The store holds the list: the save is done, and the backup follows.
+    void this._tab.backUpAfterSave();
     this._callbacks.onSaved();
   }
 

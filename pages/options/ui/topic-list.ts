@@ -3,7 +3,6 @@
 // Actions work on the list as it was drawn, and save it whole.
 import { channelCount } from '../../common/base/counted';
 import { msg } from '../../common/base/locale';
-import { Logger } from '../../common/base/logger';
 import type { Topic } from '../../common/model/topic';
 import type { Settings } from '../../common/services/settings';
 import { Alert } from '../../common/ui/alert';
@@ -16,8 +15,8 @@ export interface TopicListCallbacks {
   onEdit(topic: Topic, index: number): void;
   /** The selection or the list changed. */
   onSelectionChanged(): void;
-  /** A change of the list was stored and its backup downloaded. */
-  onBackedUp?(): void;
+  /** A change of the list was stored: a backup of it follows. */
+  onStored?(): void;
   /** Whether the data server's topics are listed beside these. */
   hasAutoTopics?(): boolean;
 }
@@ -184,8 +183,7 @@ export class TopicList {
     }
     this.selection.clear();
     for (const index of changed.selected) this.selection.add(index);
-    if (await this.settings.backupData()) this._callbacks.onBackedUp?.();
-    else Logger.warn('The backup download could not be started.');
+    this._callbacks.onStored?.();
     await this.render();
   }
 }

@@ -58,7 +58,7 @@ export class TopicsTab extends SettingsTab {
     this.list = new TopicList(this.settings, ownBox, {
       onEdit: (topic, index) => this.showEditor(topic, index),
       onSelectionChanged: () => this._updateButtons(),
-      onBackedUp: () => void this.announceBackup(),
+      onStored: () => void this.backUpAfterSave(),
       hasAutoTopics: () => {
         const shown = (this.autoList?.topics.length ?? 0) > 0;
         // The heading sets the user's own topics apart only when there is something beside them.
@@ -226,8 +226,7 @@ export class TopicsTab extends SettingsTab {
       showSaveFailure(error);
       return;
     }
-    if (await this.settings.backupData()) void this.announceBackup();
-    else Logger.warn('The backup download could not be started.');
+    void this.backUpAfterSave();
     this.list?.clearSelection();
     await this.showList();
   }
