@@ -99,7 +99,9 @@ describe('empty lists say why', () => {
       await setSize(app, width, height);
       await app.screenshot(join(screenshots, `empty-unreachable-he-${width}.png`));
     }
-    expect(await uncatalogued(app, 'he', ['T techreview', 'techreview', 'Vantrell'])).toEqual([]);
+    // The tab bar's topics (the data server's and those of the earlier cases) are data.
+    const tabs = await app.execute<string[]>(`return [...document.querySelectorAll('.tt-tab')].map((tab) => tab.textContent.trim())`);
+    expect(await uncatalogued(app, 'he', ['T techreview', 'techreview', 'Vantrell', ...tabs])).toEqual([]);
     await useLanguage(app, 'xx');
   });
 
