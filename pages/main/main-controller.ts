@@ -272,12 +272,12 @@ export class MainController {
     this._updateHeader(table.headerText);
     if (single) {
       const first = this._single;
-      if (first) await this._loadChannels([first], msg('fce0270a_dcd5_4a72_b81c_3d4a97c58aed', 'loading channels...'), choice);
+      if (first) await this._loadChannels([first], msg('fce0270a_dcd5_4a72_b81c_3d4a97c58aed', 'Loading channels...'), choice);
       return;
     }
     const chosen = topic.channels.filter((channel) => selection.data[channel.id] === true);
     const channels = chosen.length > 0 ? chosen : topic.channels;
-    await this._loadChannels(channels, msg('a12e0c7b_0417_4486_a3ab_02205136a3b4', 'loading channels...'), choice);
+    await this._loadChannels(channels, msg('a12e0c7b_0417_4486_a3ab_02205136a3b4', 'Loading channels...'), choice);
   }
 
   /** A channel from a link or from another window, read on its own. */
@@ -297,7 +297,7 @@ export class MainController {
     const map: SelectionMap = { [channel.id]: true };
     table.doSelectionUpdate(map, [channel], true, true);
     toolbar.updateChannels([channel], map);
-    await this._loadChannels([channel], msg('7d83da86_732e_4bc8_abd8_73d78c5ff86c', 'loading channels...'), choice);
+    await this._loadChannels([channel], msg('7d83da86_732e_4bc8_abd8_73d78c5ff86c', 'Loading channels...'), choice);
   }
 
   /** Loads `channels` into the list under the spinner, with progress after each batch. */
@@ -317,7 +317,7 @@ export class MainController {
     try {
       posts = await table.spinDoIt(text, (setText) =>
         this._loader.batchFlow.start(channels, (loaded, total) => {
-          if (choice === this._choice) setText(msg('74474a72_6d17_4914_93a4_f2d6bba3cf9e', 'loading {loaded}/{total} channels ...', { loaded, total }));
+          if (choice === this._choice) setText(msg('74474a72_6d17_4914_93a4_f2d6bba3cf9e', 'Loading {loaded}/{total} channels ...', { loaded, total }));
         }),
       );
     } finally {
@@ -360,7 +360,7 @@ export class MainController {
     this._single = first;
     const choice = ++this._choice;
     this._loader.resetSearches();
-    this._loadChannels([first], msg('21f25853_741e_4d2f_9761_639746fc1531', 'loading channels...'), choice).catch((error: unknown) =>
+    this._loadChannels([first], msg('21f25853_741e_4d2f_9761_639746fc1531', 'Loading channels...'), choice).catch((error: unknown) =>
       Logger.error('Failed to load the channel:', error),
     );
   }
@@ -474,7 +474,7 @@ export class MainController {
   async reloadView(): Promise<void> {
     if (this._topic) {
       if (this._topic.isSingleMode && this._single) {
-        await this._loadChannels([this._single], msg('a12e0c7b_0417_4486_a3ab_02205136a3b4', 'loading channels...'), ++this._choice);
+        await this._loadChannels([this._single], msg('a12e0c7b_0417_4486_a3ab_02205136a3b4', 'Loading channels...'), ++this._choice);
         return;
       }
       this._topicLoad = this._loadTopic(this._topic);
@@ -552,7 +552,7 @@ export class MainController {
       return topic.name;
     }
     if (this._channel) return this._channel.displayName;
-    return msg('808daee0_1829_4a7d_a077_d30e7d04a60d', 'Select Topic');
+    return msg('808daee0_1829_4a7d_a077_d30e7d04a60d', 'Select topic');
   }
 
   _updateHeader(countText: string): void {

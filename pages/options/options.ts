@@ -3,7 +3,9 @@
 import '../common/ui/bridge-install';
 import './options.css';
 import { exposeForAutomation } from '../common/base/automation';
-import { useScriptCipher } from '../common/model/cipher';
+import { Cipher, usePlatformCipher } from '../common/model/cipher';
+import { storedJson } from '../common/model/stored-value';
+import { backupText, downloadDatFile } from '../common/services/backup';
 import { handChannelLinksToMainWindow } from '../common/services/bridge/channel-handover';
 import { loadSettingsAndCatalogue } from '../common/services/page-start';
 import { Settings } from '../common/services/settings';
@@ -20,7 +22,7 @@ async function start(): Promise<void> {
   followLanguage(settings, settings.locale);
   await app.tabs.ready;
   restorePlace();
-  exposeForAutomation({ settings, Settings, app, useScriptCipher, ready: true });
+  exposeForAutomation({ settings, Settings, app, usePlatformCipher, Cipher, storedJson, backupText, downloadDatFile, ready: true });
 }
 
 Html.ready(() => void start());

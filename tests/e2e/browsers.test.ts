@@ -121,9 +121,9 @@ describe('popular-channel and collections browsers', () => {
         const handed = changes.pendingTopicSelection?.newValue;
         if (handed && window.__pending === null) window.__pending = handed;
       });`);
-    expect(await app.text('.br-add')).toBe('📂 Add to Category (0)');
+    expect(await app.text('.br-add')).toBe('📂 Add to category (0)');
     for (const n of [2, 1, 1, 1]) await pick(n);
-    expect(await app.text('.br-add')).toBe('📂 Add to Category (2)');
+    expect(await app.text('.br-add')).toBe('📂 Add to category (2)');
     expect(await app.execute(`return document.querySelector('.br-add').classList.contains('disabled')`)).toBe(false);
 
     await app.click('.br-add');
@@ -164,7 +164,7 @@ describe('popular-channel and collections browsers', () => {
     await app.waitFor(`return document.querySelector('.cb-grid').scrollTop === arguments[0]`, 10000, saved);
     expect(await app.execute(CARD_NAMES)).toEqual(before);
     expect(await app.execute(`return document.querySelectorAll('.cc-selected').length`)).toBe(0);
-    expect(await app.text('.br-add')).toBe('📂 Add to Category (0)');
+    expect(await app.text('.br-add')).toBe('📂 Add to category (0)');
     expect(await app.execute(`return document.activeElement.classList.contains('br-search-input')`)).toBe(true);
     await closeOverlay('cb-overlay');
   });
@@ -179,7 +179,7 @@ describe('popular-channel and collections browsers', () => {
     await app.execute(`const g = document.querySelector('.cb-grid'); g.scrollTop = 0;`);
     for (let n = 1; n <= limit + 1; n++) await pick(n);
     await app.waitFor(`return document.getElementById('global-al-overlay-0')?.style.display === 'flex'`);
-    expect(await app.text('#global-al-overlay-0 .al-title')).toBe('Limit Reached');
+    expect(await app.text('#global-al-overlay-0 .al-title')).toBe('Limit reached');
     expect(await app.text('#global-al-overlay-0 .al-text')).toBe(`A single topic cannot contain more than ${limit} channels.`);
     expect(await app.execute(`return document.querySelectorAll('.cc-selected').length`)).toBe(limit);
     expect(await app.execute(`return document.querySelector('.cc-card:nth-child(${limit + 1})').classList.contains('cc-selected')`)).toBe(false);

@@ -9,10 +9,9 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { copyFixtureChannels, readingRoutes, writeReadingChannels } from '../support/reading-channels';
 import { projectRoot, startServer, type TestServer } from '../support/server.mjs';
 import { hooks, launchApp, type AppSession } from './harness';
+import { catalogue, uncatalogued } from './shown-texts';
 
 const screenshots = join(projectRoot, 'build/screenshots');
-const catalogue = (folder: string) =>
-  JSON.parse(readFileSync(join(projectRoot, 'assets/_locales', folder, 'messages.json'), 'utf8')) as Record<string, { message: string }>;
 
 /** A port nothing listens on: taken and given back at once. */
 async function closedPort(): Promise<number> {
@@ -20,39 +19,6 @@ async function closedPort(): Promise<number> {
   const port = server.port;
   await server.close();
   return port;
-}
-
-/** Every text the page shows (text nodes, and the title, label, placeholder and alt attributes), its frames' too. */
-const SHOWN_TEXTS = `
-  const texts = [];
-  const walk = (doc) => {
-    const walker = doc.createTreeWalker(doc.body, NodeFilter.SHOW_ELEMENT | NodeFilter.SHOW_TEXT);
-    for (let node = walker.currentNode; node; node = walker.nextNode()) {
-      if (node.nodeType === Node.TEXT_NODE) {
-        // Queries and keys in <code> are examples of what is typed, the same in every language.
-        if (!['SCRIPT', 'STYLE', 'CODE'].includes(node.parentElement?.tagName)) texts.push(node.textContent);
-        continue;
-      }
-      for (const name of ['title', 'aria-label', 'placeholder', 'alt']) if (node.hasAttribute(name)) texts.push(node.getAttribute(name));
-      if (node.tagName === 'IFRAME') { try { if (node.contentDocument?.body) walk(node.contentDocument); } catch { /* another origin */ } }
-    }
-  };
-  walk(document);
-  return texts.map((text) => text.trim()).filter((text) => text !== '');`;
-
-/**
- * The shown texts of the current window that neither come from the catalogue of `locale` (its
- * placeholders standing for anything) nor are data (names of topics and channels and the like):
- * each must be a catalogue text, with at most symbols around it, or data.
- */
-async function uncatalogued(app: AppSession, locale: 'xx' | 'he', data: string[]): Promise<string[]> {
-  const escape = (text: string) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  const patterns = Object.values(catalogue(locale)).map(({ message }) =>
-    new RegExp(`^[^\\p{L}\\p{N}]*${message.trim().split(/\{[A-Za-z]+\}/).map(escape).join('[\\s\\S]*?')}[^\\p{L}\\p{N}]*$`, 'u'));
-  const known = (text: string) =>
-    !/\p{L}/u.test(text) || data.some((value) => text === value || text.includes(value) && !/\p{L}/u.test(text.replace(value, ''))) ||
-    patterns.some((pattern) => pattern.test(text));
-  return [...new Set((await app.execute<string[]>(SHOWN_TEXTS)).filter((text) => !known(text)))];
 }
 
 async function useLanguage(app: AppSession, locale: 'xx' | 'he'): Promise<void> {
@@ -133,7 +99,9 @@ describe('empty lists say why', () => {
       await setSize(app, width, height);
       await app.screenshot(join(screenshots, `empty-unreachable-he-${width}.png`));
     }
-    expect(await uncatalogued(app, 'he', ['T techreview', 'techreview', 'Vantrell'])).toEqual([]);
+    // The tab bar's topics (the data server's and those of the earlier cases) are data.
+    const tabs = await app.execute<string[]>(`return [...document.querySelectorAll('.tt-tab')].map((tab) => tab.textContent.trim())`);
+    expect(await uncatalogued(app, 'he', ['T techreview', 'techreview', 'Vantrell', ...tabs])).toEqual([]);
     await useLanguage(app, 'xx');
   });
 
@@ -312,7 +280,7 @@ describe('topics from the data server and the topic editor', () => {
     const channels = await app.execute<number>(`return document.querySelectorAll('.ta-card')[0].querySelector('.ta-count').textContent.match(/\\d+/)[0] * 1`);
     await app.click(`.ta-card[data-id="${id}"] .ta-copy`);
     await app.waitFor(`return !!document.querySelector('.te-title')`);
-    expect(await app.text('.te-title')).toBe(`✏️ Edit Topic: ${name}`);
+    expect(await app.text('.te-title')).toBe(`✏️ Edit topic: ${name}`);
     expect(await app.execute(`return document.querySelectorAll('.te-row').length`)).toBe(channels);
 
     await app.click('.te-add-row');

@@ -178,8 +178,8 @@ describe('main window', () => {
     await settled();
     await idle();
     const texts = await app.execute<string[]>('return window.__spinnerTexts');
-    expect(texts).toEqual(expect.arrayContaining(['loading channels...', 'loading 7/9 channels ...']));
-    expect(texts.indexOf('loading channels...')).toBeLessThan(texts.indexOf('loading 7/9 channels ...'));
+    expect(texts).toEqual(expect.arrayContaining(['Loading channels...', 'Loading 7/9 channels ...']));
+    expect(texts.indexOf('Loading channels...')).toBeLessThan(texts.indexOf('Loading 7/9 channels ...'));
     expect((await listed()).length).toBe(27);
     expect(await app.text('.hd-count')).not.toBe('');
   });

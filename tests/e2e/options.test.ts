@@ -95,7 +95,7 @@ describe('settings window', () => {
     const active = () => app.execute<string>(`return document.querySelector('.nav-tab.active').dataset.tab + ' ' + document.querySelector('.tab-content.active').id`);
     expect(await active()).toBe('topics tab-topics');
     expect(await app.execute(`return [...document.querySelectorAll('.nav-tab')].map((b) => b.textContent)`))
-      .toEqual(['Display', 'Main', 'Local Topics', 'Channels', 'User Guide', 'About']);
+      .toEqual(['Display', 'Main', 'Local topics', 'Channels', 'User guide', 'About']);
 
     const before = await app.execute<number>('return history.length');
     await app.click('[data-tab="global"]');
@@ -166,7 +166,7 @@ describe('settings window', () => {
     // Backups made within the same minute share a name; start from an empty folder.
     rmSync(join(app.downloadDir, 'Vantrell'), { recursive: true, force: true });
     await app.click('.tp-create');
-    expect(await app.text('.te-title')).toBe('➕ Create a new Topic');
+    expect(await app.text('.te-title')).toBe('➕ Create a new topic');
     expect(await app.execute(visible('.st-tab-side .te-save'))).toBe(true);
     await app.type('#te-topic-name', 'Deals & tech');
     const rows: Array<[string, string]> = [['Deals', '@dealsil'], ['Tech review', 't.me/techreview'], ['Tech again', 't.me/s/TechReview']];
@@ -177,7 +177,7 @@ describe('settings window', () => {
     }
     await app.click('.te-save');
     expect(await dismissMessage(app)).toEqual({
-      title: 'Duplicate Entry',
+      title: 'Duplicate entry',
       text: 'You have duplicate URLs in this topic. Each channel URL must be unique within the topic.',
     });
     expect(await app.execute(`return [...document.querySelectorAll('.te-row.has-duplicate')].length`)).toBe(2);
@@ -213,7 +213,7 @@ describe('settings window', () => {
     // Into the existing topic: the channel it has already adds no second row.
     await choose(app, '#te-merge-choice', '0');
     await app.waitFor(`return document.querySelectorAll('.te-row').length === 4`);
-    expect(await app.text('.te-title')).toBe('✏️ Edit Topic: Deals & tech');
+    expect(await app.text('.te-title')).toBe('✏️ Edit topic: Deals & tech');
     await app.switchToFrame(null);
     await app.screenshot(join(screenshots, 'options-editor-overlay-xx-800x600.png'));
     await app.switchToFrame('#settings-iframe-overlay iframe.settings-iframe');
@@ -284,7 +284,7 @@ describe('settings window', () => {
 
     await app.click('.tp-card:nth-child(1) .tp-check');
     await app.click('.tp-card:nth-child(2) .tp-check');
-    expect(await app.text('.tp-export')).toBe('📤 Export Collection (2)');
+    expect(await app.text('.tp-export')).toBe('📤 Export collection (2)');
     await app.click('.tp-export');
     await app.waitFor(visible('#export-collection-overlay .ex-form'));
     await app.click('#export-collection-overlay .ex-export');
@@ -295,7 +295,7 @@ describe('settings window', () => {
     await app.click('#export-collection-overlay .ex-export');
     const file = join(app.downloadDir, 'best_news__collection.dat');
     await expect.poll(() => existsSync(file), { timeout: 8000 }).toBe(true);
-    await app.waitFor(`return document.querySelector('.tp-export').textContent === '📤 Export Collection (0)'`);
+    await app.waitFor(`return document.querySelector('.tp-export').textContent === '📤 Export collection (0)'`);
     expect(readFileSync(file, 'utf8')).toMatch(/^TABG/);
 
     const fresh = await launchApp({ server: app.server, page: 'options/options.html#topics' });
@@ -359,7 +359,7 @@ describe('settings window', () => {
     // A damaged file changes nothing and says so.
     await answerFileChooser(app, 'broken.dat', backupText.slice(0, 50));
     await app.click('#tab-topics .st-btn-backup:nth-child(2)');
-    expect(await dismissMessage(app)).toEqual({ title: 'System Error', text: 'Error importing file.' });
+    expect(await dismissMessage(app)).toEqual({ title: 'System error', text: 'Error importing file.' });
 
     // Before anything is replaced the user is told what will be, and may say no.
     await answerFileChooser(app, backups()[0], backupText);

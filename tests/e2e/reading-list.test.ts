@@ -441,9 +441,9 @@ describe('reading list', () => {
     await app.press('ArrowUp', ['Shift']);
     expect(await active()).toEqual(['Tech Daily']);
     await app.press('d');
-    expect(await h.texts('.mt-sidebar-create')).toEqual(['Create Topic (1)']);
+    expect(await h.texts('.mt-sidebar-create')).toEqual(['Create topic (1)']);
     await app.press('f');
-    expect(await h.texts('.mt-sidebar-create')).toEqual(['Create Topic (0)']);
+    expect(await h.texts('.mt-sidebar-create')).toEqual(['Create topic (0)']);
 
     await app.execute(`const i = document.createElement('input'); i.id = 'typing'; document.body.prepend(i); i.focus();`);
     await app.press('s');
@@ -486,7 +486,7 @@ describe('reading list', () => {
     await app.waitFor(`return document.querySelector('.ti-visible-row .sb-copy').classList.contains('sb-copied')`);
     expect(await app.run('return navigator.clipboard.readText()')).toBe(`${post.text}\n\nSource: ${post.url}`);
     await app.waitFor(`return !document.querySelector('.ti-visible-row .lb-copy').classList.contains('lb-copied')`, 4000);
-    expect(await h.texts('.ti-visible-row .lb-copy .lb-text')).toEqual(['Copy Link']);
+    expect(await h.texts('.ti-visible-row .lb-copy .lb-text')).toEqual(['Copy link']);
   });
 
   it('marks the channels whose pages could not be read, and why', async () => {

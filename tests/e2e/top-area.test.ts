@@ -89,7 +89,7 @@ describe('header area', () => {
     expect(narrow.inList).toEqual(narrow.inRow.map((shown) => !shown));
     expect(new Set(narrow.tops).size).toBe(1);
     expect(narrow.overflowShown).toBe(true);
-    expect(narrow.more).toBe('More Topics▾');
+    expect(narrow.more).toBe('More topics▾');
 
     const wide = await resize(1280, 900, (state) => state.inRow.filter(Boolean).length > visible);
     expect(wide.inRow.filter(Boolean).length).toBeGreaterThan(visible);
@@ -114,7 +114,7 @@ describe('header area', () => {
 
     state = await resize(1280, 900, (now) => now.inRow[hidden]);
     expect(state.inRow[hidden]).toBe(true);
-    expect(state.more).toBe('More Topics▾');
+    expect(state.more).toBe('More topics▾');
     expect(state.moreClasses).not.toContain('active-dropdown');
   });
 
@@ -122,11 +122,11 @@ describe('header area', () => {
     await resize(1280, 900);
     await app.click('.tt-tab:nth-child(4)');
     expect(await textOf('.hd-title')).toBe('Alpha');
-    expect(await textOf('.cs-label')).toBe('All Channels (3)');
+    expect(await textOf('.cs-label')).toBe('All channels (3)');
     await app.click('.cs-header');
     // The topic's posts load, so each row may end with its channel's post count.
     const rows = await app.execute<string[]>(`return [...document.querySelectorAll('.cs-row')].map((r) => r.textContent.replace(/\\(\\d+\\)$/, ''))`);
-    expect(rows).toEqual(['Select All', 'Alpha one', 'Alpha two', 'Alpha three']);
+    expect(rows).toEqual(['Select all', 'Alpha one', 'Alpha two', 'Alpha three']);
     await app.click('.cs-row[data-id="alpha_two_vt"] .cs-name');
     expect(await textOf('.cs-label')).toBe('Alpha two (1/3)');
     expect(await app.execute(`return getComputedStyle(document.querySelector('.cs-drop')).display`)).toBe('none');

@@ -1,6 +1,6 @@
 // Signed updates in the real application: the local server names a newer version and serves a
 // test installer signed at run time. A good installer starts and the application ends with 0;
-// every refused one leaves the application running, shows "Update Failed" and starts nothing.
+// every refused one leaves the application running, shows "Update failed" and starts nothing.
 import { spawn, execFileSync } from 'node:child_process';
 import { appendFileSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -155,11 +155,11 @@ describe('a refused update and the dialogs', () => {
       return url;
     }, 'signature: the installer\'s signature does not match any update signing key'],
     ['a 404 page saved as the installer', () => `${server.url}/v1/no-such-installer.run`, 'signature: the installer has no signature (HTTP 404 for url ('],
-  ])('%s: "Update Failed" with the reason; the application keeps running and starts nothing', async (_name, makeUrl, reason) => {
+  ])('%s: "Update failed" with the reason; the application keeps running and starts nothing', async (_name, makeUrl, reason) => {
     offerUpdate(makeUrl());
     await reload();
     const dialog = await failureDialog();
-    expect(dialog.title).toBe('Update Failed');
+    expect(dialog.title).toBe('Update failed');
     expect(dialog.text.startsWith(reason), dialog.text).toBe(true);
     expect(dialog.text).not.toContain('\n');
     // The window goes on building behind the dialog and answers.
@@ -200,7 +200,7 @@ describe('a refused update and the dialogs', () => {
     expect(width).toMatch(/^\d+%$/);
     await app.screenshot(join(screenshots, `update-progress-${language}.png`));
     const failure = await failureDialog();
-    expect(failure.title).toBe(language === 'he' ? 'העדכון נכשל' : 'Update Failed');
+    expect(failure.title).toBe(language === 'he' ? 'העדכון נכשל' : 'Update failed');
     await app.screenshot(join(screenshots, `update-failed-${language}.png`));
   });
 });

@@ -2,7 +2,7 @@
 import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { Cipher } from '../../pages/common/model/cipher';
+import { Cipher, usePlatformCipher } from '../../pages/common/model/cipher';
 import { appConfig, overrideConfig, resetConfig } from '../../pages/common/base/config';
 import { Logger } from '../../pages/common/base/logger';
 
@@ -209,6 +209,38 @@ describe('fixed-key scheme through the platform cipher', () => {
     const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     expect(await Cipher.enc3Async('\uDC00')).toBeNull();
     expect(loggedTexts(errors)).toEqual(['enc3 error:']);
+  });
+});
+
+describe('fixed-key scheme: both ciphers, and texts encrypted before', () => {
+  const large = JSON.stringify(Array.from({ length: 1000 }, (_, i) => ({ name: `ערוץ ${i}`, url: `https://t.me/channel_${i}` })), null, 2);
+  afterEach(() => usePlatformCipher(false));
+
+  // Lengths around every remainder of the Base64 groups, short and long.
+  const lengths = [1, 15, 16, 17, 31, 32, 33, 4095, 4096, 4097, 4111, 4112, 4113];
+  it.each([['page-script', false], ['platform', true]] as const)('the %s cipher gives openssl\'s bytes at every length', async (_name, platform) => {
+    usePlatformCipher(platform);
+    for (const length of lengths) {
+      const text = large.slice(0, length);
+      const sealed = (await Cipher.enc3Async(text))!;
+      expect(sealed, `${length} characters`).toBe(opensslFixed(text));
+      expect(await Cipher.dec3Async(sealed)).toBe(text);
+    }
+  });
+
+  it('a large text encrypted before is given again, but never for another key or a changed cipher text', async () => {
+    const sealed = (await Cipher.enc3Async(large))!;
+    expect(Cipher.enc3(large)).toBe(sealed);
+    expect(Cipher.dec3(sealed)).toBe(large);
+    // A damaged copy of a known cipher text is decrypted, and fails, rather than matched.
+    Logger._setDebugForTests(true);
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    expect(await Cipher.dec3Async(sealed.slice(0, -6) + 'AAAAAA')).toBeNull();
+    overrideConfig({ passphrases: ['a', 'b', 'Another26CharacterPassword', 'Another26CharacterPassword'] });
+    expect(await Cipher.enc3Async(large)).toBe(opensslFixed(large));
+    expect(await Cipher.enc3Async(large)).not.toBe(sealed);
+    resetConfig();
+    expect(await Cipher.enc3Async(large)).toBe(sealed);
   });
 });
 

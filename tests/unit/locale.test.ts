@@ -8,7 +8,7 @@ import { AppName, Locale, msg } from '../../pages/common/base/locale';
 
 const OK_KEY = 'da29b742_fe95_4cbf_875d_4c06fb099127';
 const ADD_KEY = 'e035d21a_6042_4bc1_8659_9123c584a291';
-const ADD_TEXT = '📂 Add to Category ({count})';
+const ADD_TEXT = '📂 Add to category ({count})';
 
 const shipped = (folder: string) => readFileSync(join(projectRoot, 'assets/_locales', folder, 'messages.json'), 'utf8');
 

@@ -84,7 +84,7 @@ describe('update check', () => {
     expect(dialogShown()).toBe(false);
     expect(host.listenerCount('download-progress')).toBe(0);
     const failure = messageDialog();
-    expect(failure?.querySelector('.al-title')?.textContent).toBe('Update Failed');
+    expect(failure?.querySelector('.al-title')?.textContent).toBe('Update failed');
     expect(failure?.querySelector('.al-text')?.textContent).toBe(error);
     expect(log).toContainEqual(['error', 'Updater: Failed to download and install update:', error]);
     expect(log).toContainEqual(['log', 'Updater: New version found: 1.3.0. Starting download...']);

@@ -34,7 +34,7 @@ export class Channel {
   }
 
   get displayName(): string {
-    return this.name !== '' ? this.name : msg('d2a1b3c4_e5f6_4789_9c0d_1e2f3a4b5c6d', 'Unnamed Channel');
+    return this.name !== '' ? this.name : msg('d2a1b3c4_e5f6_4789_9c0d_1e2f3a4b5c6d', 'Unnamed channel');
   }
 
   /** A channel of a popular-channel list; the link is kept as the list gives it. A missing entry gives an empty channel. */

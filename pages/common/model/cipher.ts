@@ -5,9 +5,11 @@
 //   from EVP_BytesToKey (MD5, one iteration). A fresh salt per message.
 // - Fixed-key (enc3/dec3, slot 3): key SHA-256(passphrase), IV MD5(prefix + passphrase + suffix),
 //   unpadded URL-safe Base64 of the cipher text alone. Deterministic: equal texts give equal output.
-//   enc3Async/dec3Async give the same bytes through the platform's AES (WebCrypto), which is
-//   many times faster on large values (the topic list, a backup); the synchronous pair stays for
-//   the short texts whose callers cannot wait (topic hashes, cache names).
+//   enc3Async/dec3Async give the same bytes. In this web view the script cipher is several times
+//   quicker than the platform's AES (WebCrypto) even on the largest values (the topic list, a
+//   backup), so it serves both pairs; the platform's can be switched on for measuring. The
+//   latest large texts and their cipher texts are kept, so a value stored and then put in a
+//   backup, or read and then stored unchanged, is encrypted once.
 // - Tagged envelope (encJ1/decJ1): "TABG" + salted slot-1 cipher text of a JSON document.
 //
 // Nothing here throws (except an error callback the caller chose to raise from); failures are
@@ -55,26 +57,43 @@ interface FixedKey {
 const fixedKeys = new Map<string, FixedKey>();
 // The same key imported into the platform's cipher, once per derived key pair.
 const platformKeys = new WeakMap<FixedKey, Promise<CryptoKey>>();
-let scriptCipherOnly = false;
+let platformCipherOn = false;
 
-/**
- * Below this many characters the script cipher is quicker than a round trip to the platform's,
- * and answers without waiting for another task.
- */
-const PLATFORM_FROM_LENGTH = 4096;
+/** Below this many characters the platform's cipher is never asked, and nothing is kept. */
+const LARGE_TEXT = 4096;
 
-/** The platform's cipher for a text of `length`, or null where the script cipher serves. */
+/** The platform's cipher for a text of `length` when it is switched on, else null. */
 function platformCipher(length: number): SubtleCrypto | null {
-  if (scriptCipherOnly || length < PLATFORM_FROM_LENGTH) return null;
+  if (!platformCipherOn || length < LARGE_TEXT) return null;
   return globalThis.crypto?.subtle ?? null;
 }
 
+/** Makes the asynchronous enc3/dec3 use the platform's AES (WebCrypto): for measuring one against the other. */
+export function usePlatformCipher(on: boolean): void {
+  platformCipherOn = on;
+}
+
 /**
- * Makes the asynchronous enc3/dec3 use the script cipher as the synchronous pair does: for
- * measuring one against the other, and what a page without WebCrypto gets anyway.
+ * The latest large plain texts and their fixed-key cipher texts, newest last, each under the
+ * key pair it was made with. Deterministic encryption makes a kept pair as good as a new one.
  */
-export function useScriptCipher(on: boolean): void {
-  scriptCipherOnly = on;
+const KEPT_PAIRS = 4;
+const keptPairs: Array<{ fixed: FixedKey; plain: string; sealed: string }> = [];
+
+function keptSealed(fixed: FixedKey, plain: string): string | null {
+  return keptPairs.find((pair) => pair.fixed === fixed && pair.plain === plain)?.sealed ?? null;
+}
+
+function keptPlain(fixed: FixedKey, sealed: string): string | null {
+  return keptPairs.find((pair) => pair.fixed === fixed && pair.sealed === sealed)?.plain ?? null;
+}
+
+function keep(fixed: FixedKey, plain: string, sealed: string): void {
+  if (plain.length < LARGE_TEXT) return;
+  const known = keptPairs.findIndex((pair) => pair.fixed === fixed && pair.plain === plain);
+  if (known >= 0) keptPairs.splice(known, 1);
+  keptPairs.push({ fixed, plain, sealed });
+  if (keptPairs.length > KEPT_PAIRS) keptPairs.shift();
 }
 
 export class Cipher {
@@ -97,9 +116,12 @@ export class Cipher {
   static enc3(text: string): string | null {
     if (text === '') return '';
     try {
-      const { key, iv } = Cipher._fixedKey();
-      const sealed = cbc(key, iv).encrypt(utf8Bytes(text));
-      return toBase64(sealed).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+      const fixed = Cipher._fixedKey();
+      const kept = keptSealed(fixed, text);
+      if (kept !== null) return kept;
+      const sealed = toBase64Url(cbc(fixed.key, fixed.iv).encrypt(utf8Bytes(text)));
+      keep(fixed, text, sealed);
+      return sealed;
     } catch (error) {
       Logger.error('enc3 error:', error);
       return null;
@@ -109,42 +131,52 @@ export class Cipher {
   static dec3(text: string): string | null {
     if (text === '') return '';
     try {
+      const fixed = Cipher._fixedKey();
+      const kept = keptPlain(fixed, text);
+      if (kept !== null) return kept;
       let base64 = text.replace(/-/g, '+').replace(/_/g, '/');
       while (base64.length % 4 !== 0) base64 += '=';
-      const { key, iv } = Cipher._fixedKey();
-      return decoder.decode(cbc(key, iv).decrypt(fromBase64(base64)));
+      const plain = decoder.decode(cbc(fixed.key, fixed.iv).decrypt(fromBase64(base64)));
+      keep(fixed, plain, text);
+      return plain;
     } catch (error) {
       Logger.error('dec3 error:', error);
       return null;
     }
   }
 
-  /** enc3 through the platform's cipher: the same text, without holding the page for a large value. */
+  /** enc3, through the platform's cipher when that is switched on. */
   static async enc3Async(text: string): Promise<string | null> {
     const subtle = platformCipher(text.length);
     if (!subtle) return Cipher.enc3(text);
     try {
       const fixed = Cipher._fixedKey();
+      const kept = keptSealed(fixed, text);
+      if (kept !== null) return kept;
       const key = await Cipher._platformKey(subtle, fixed);
-      const sealed = await subtle.encrypt({ name: 'AES-CBC', iv: buffer(fixed.iv) }, key, buffer(utf8Bytes(text)));
-      return toBase64(new Uint8Array(sealed)).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+      const sealed = toBase64Url(new Uint8Array(await subtle.encrypt({ name: 'AES-CBC', iv: buffer(fixed.iv) }, key, buffer(utf8Bytes(text)))));
+      keep(fixed, text, sealed);
+      return sealed;
     } catch (error) {
       Logger.error('enc3 error:', error);
       return null;
     }
   }
 
-  /** dec3 through the platform's cipher; null where dec3 gives null. */
+  /** dec3, through the platform's cipher when that is switched on; null where dec3 gives null. */
   static async dec3Async(text: string): Promise<string | null> {
     const subtle = platformCipher(text.length);
     if (!subtle) return Cipher.dec3(text);
     try {
+      const fixed = Cipher._fixedKey();
+      const kept = keptPlain(fixed, text);
+      if (kept !== null) return kept;
       let base64 = text.replace(/-/g, '+').replace(/_/g, '/');
       while (base64.length % 4 !== 0) base64 += '=';
-      const fixed = Cipher._fixedKey();
       const key = await Cipher._platformKey(subtle, fixed);
-      const plain = await subtle.decrypt({ name: 'AES-CBC', iv: buffer(fixed.iv) }, key, buffer(fromBase64(base64)));
-      return decoder.decode(plain);
+      const plain = decoder.decode(await subtle.decrypt({ name: 'AES-CBC', iv: buffer(fixed.iv) }, key, buffer(fromBase64(base64))));
+      keep(fixed, plain, text);
+      return plain;
     } catch (error) {
       Logger.error('dec3 error:', error);
       return null;
@@ -288,6 +320,35 @@ function toBase64(bytes: Uint8Array): string {
     binary += String.fromCharCode(...bytes.subarray(i, i + 0x1000));
   }
   return btoa(binary);
+}
+
+const BASE64_URL_CODES = Uint8Array.from('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_', (c) => c.charCodeAt(0));
+const asciiDecoder = new TextDecoder('latin1');
+
+/**
+ * Unpadded URL-safe Base64, written straight into a byte array: on a large cipher text many
+ * times quicker than `btoa` of a binary string followed by replacements.
+ */
+function toBase64Url(bytes: Uint8Array): string {
+  const whole = bytes.length - (bytes.length % 3);
+  const out = new Uint8Array(Math.ceil((bytes.length * 4) / 3));
+  let o = 0;
+  let i = 0;
+  for (; i < whole; i += 3) {
+    const v = (bytes[i]! << 16) | (bytes[i + 1]! << 8) | bytes[i + 2]!;
+    out[o++] = BASE64_URL_CODES[v >> 18]!;
+    out[o++] = BASE64_URL_CODES[(v >> 12) & 63]!;
+    out[o++] = BASE64_URL_CODES[(v >> 6) & 63]!;
+    out[o++] = BASE64_URL_CODES[v & 63]!;
+  }
+  const rest = bytes.length - whole;
+  if (rest > 0) {
+    const v = (bytes[i]! << 16) | (rest === 2 ? bytes[i + 1]! << 8 : 0);
+    out[o++] = BASE64_URL_CODES[v >> 18]!;
+    out[o++] = BASE64_URL_CODES[(v >> 12) & 63]!;
+    if (rest === 2) out[o++] = BASE64_URL_CODES[(v >> 6) & 63]!;
+  }
+  return asciiDecoder.decode(out.subarray(0, o));
 }
 
 /** Standard Base64 (white space allowed, as in OpenSSL's line-wrapped output); throws on anything else. */

@@ -294,18 +294,18 @@ export class ModeLabels {
 
   static get TableMode(): Map<TableMode, string> {
     ModeLabels._tableModes ??= new Map([
-      [TableMode.TableInline, msg('c3a1b2e9_7f8a_4b3e_8d2a_5b9c3f1e4a2d', '☰ Expandable Table')],
-      [TableMode.TableWindow, msg('f4a2c1b8_9d63_4f8b_8d2f_81434c9c10f8', '🪟 Table + Modal Window')],
-      [TableMode.Grid, msg('a8f9c1b2_e3d4_45f6_a7b8_c9d0e1f2a3b4', '☷ Cards + Modal Window')],
+      [TableMode.TableInline, msg('c3a1b2e9_7f8a_4b3e_8d2a_5b9c3f1e4a2d', '☰ Expandable table')],
+      [TableMode.TableWindow, msg('f4a2c1b8_9d63_4f8b_8d2f_81434c9c10f8', '🪟 Table + modal window')],
+      [TableMode.Grid, msg('a8f9c1b2_e3d4_45f6_a7b8_c9d0e1f2a3b4', '☷ Cards + modal window')],
     ]);
     return ModeLabels._tableModes;
   }
 
   static get SideMode(): Map<SideMode, string> {
     ModeLabels._sideModes ??= new Map([
-      [SideMode.Show, msg('f4a2b1c3_d7e8_4f9a_9012_3b4c5d6e7f8a', 'Show Sidebar')],
-      [SideMode.Hide, msg('e9d8c7b6_a5f4_4321_8b7a_6c5d4e3f2a1b', 'Hide Sidebar')],
-      [SideMode.None, msg('a1b2c3d4_e5f6_4a4a_8b8b_c1c1c1c1c1c1', 'No Sidebar')],
+      [SideMode.Show, msg('f4a2b1c3_d7e8_4f9a_9012_3b4c5d6e7f8a', 'Show sidebar')],
+      [SideMode.Hide, msg('e9d8c7b6_a5f4_4321_8b7a_6c5d4e3f2a1b', 'Hide sidebar')],
+      [SideMode.None, msg('a1b2c3d4_e5f6_4a4a_8b8b_c1c1c1c1c1c1', 'No sidebar')],
     ]);
     return ModeLabels._sideModes;
   }

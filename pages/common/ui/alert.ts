@@ -42,7 +42,7 @@ export class Alert {
 
     const wrapper = Html.create1(null, 'div', 'al-wrapper');
     Html.createT(wrapper, 'h3', danger ? 'al-title al-title-danger' : 'al-title',
-      title || msg('c8e17208_4444_424a_8742_1e90d79b29ff', 'Confirm Action'));
+      title || msg('c8e17208_4444_424a_8742_1e90d79b29ff', 'Confirm action'));
     Html.createT(wrapper, 'p', 'al-text al-text-pre', text);
     const bar = Html.create1(wrapper, 'div', 'al-action-bar');
     const confirmBtn = Html.createT(bar, 'button', danger ? 'al-btn al-btn-danger' : 'al-btn al-btn-primary',

@@ -18,7 +18,7 @@ export class ConflictDialog {
     overlay.clear();
 
     const wrapper = Html.create1(null, 'div', 'al-wrapper mu-dialog');
-    Html.createT(wrapper, 'h3', 'al-title', '⚠️ ' + msg('2f89d311_40c3_42db_ab78_1427c3a078d4', 'Import Conflicts'));
+    Html.createT(wrapper, 'h3', 'al-title', '⚠️ ' + msg('2f89d311_40c3_42db_ab78_1427c3a078d4', 'Import conflicts'));
     Html.createT(wrapper, 'p', 'al-text', msg('b8c2f1f8_1052_42cb_9973_1018df1f8b14',
       'Some imported topics have the same name as existing ones and will exceed your channel limits. Please choose how to handle them:'));
     const list = Html.create1(wrapper, 'div', 'mu-conflicts');
@@ -27,7 +27,7 @@ export class ConflictDialog {
       Html.createT(card, 'strong', '', name);
       const select = Html.create1(card, 'select', 'mu-conflict-choice');
       Html.createT(select, 'option', '', msg('82bd3511_afaa_47f9_bdab_1a9cd28828b8', 'Import as new topic')).value = 'new';
-      Html.createT(select, 'option', '', msg('99dc1a65_fbcc_45ef_b2e1_144cd9a1b412', 'Merge and Slice (discard excess channels)')).value = 'slice';
+      Html.createT(select, 'option', '', msg('99dc1a65_fbcc_45ef_b2e1_144cd9a1b412', 'Merge and slice (discard excess channels)')).value = 'slice';
       select.value = 'new';
       return select;
     });

@@ -23,9 +23,9 @@ export function renderImportReport(report: ImportReport, container: HTMLElement)
     Html.createT(row, 'th', '', label);
     Html.createT(row, 'td', 'mu-num', String(value));
   };
-  summaryRow(msg('6274b327_cfa2_41b6_aa70_833003c5058c', 'Topics Added'), added);
-  summaryRow(msg('377e0dd3_364b_4e82_a321_abd90c9085c7', 'Topics Updated'), report.topicStats.length - added);
-  summaryRow(msg('92904e94_577b_47ef_9b2f_d201652330c2', 'Total Channels Added'), report.cAddedChannels);
+  summaryRow(msg('6274b327_cfa2_41b6_aa70_833003c5058c', 'Topics added'), added);
+  summaryRow(msg('377e0dd3_364b_4e82_a321_abd90c9085c7', 'Topics updated'), report.topicStats.length - added);
+  summaryRow(msg('92904e94_577b_47ef_9b2f_d201652330c2', 'Total channels added'), report.cAddedChannels);
 
   if (report.topicStats.length > 0) renderTopics(report, root);
   if (report.slicedGroups.length > 0 || report.omittedGroups.length > 0) renderLimits(report, root);

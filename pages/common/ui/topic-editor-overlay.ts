@@ -27,7 +27,7 @@ export class TopicEditorOverlay {
     overlay.clear();
     const frame = Html.create1(null, 'iframe', 'settings-iframe');
     frame.src = new URL('/options/options.html#groups', location.href).href;
-    const label = msg('e5d4c3b2_a1f6_4209_c8d7_e6f5a4b3c2d1', 'Local Topics');
+    const label = msg('e5d4c3b2_a1f6_4209_c8d7_e6f5a4b3c2d1', 'Local topics');
     frame.title = label;
     overlay.root.querySelector('.ov-dialog')?.setAttribute('aria-label', label);
     overlay.append(frame);

@@ -24,7 +24,7 @@ export function selectorLabel(channels: readonly ChoosableChannel[], map: Select
   const totalAmount = channels.length;
   const selectedAmount = selectedCount(map);
   if (selectedAmount === totalAmount) {
-    return msg('d9e9e1c1_5482_4f54_a221_5914611ba5b8', 'All Channels ({totalAmount})', { totalAmount });
+    return msg('d9e9e1c1_5482_4f54_a221_5914611ba5b8', 'All channels ({totalAmount})', { totalAmount });
   }
   if (selectedAmount === 1) {
     const id = Object.keys(map).find((key) => map[key] === true);
@@ -33,7 +33,7 @@ export function selectorLabel(channels: readonly ChoosableChannel[], map: Select
     return msg('e7c9f8a3_4c81_419a_8a7d_44253100db2c', '{nameString} (1/{totalAmount})', { nameString, totalAmount });
   }
   if (selectedAmount === 0) {
-    return msg('8da5a9be_9b06_469f_aa2e_e85eea1bbb1f', 'Select Channel (0/{totalAmount})', { totalAmount });
+    return msg('8da5a9be_9b06_469f_aa2e_e85eea1bbb1f', 'Select channel (0/{totalAmount})', { totalAmount });
   }
   return msg('b1c2d3e4_f5a6_4b7c_8d9e_0f1a2b3c4d5e', 'Selected {selectedAmount}/{totalAmount}', { selectedAmount, totalAmount });
 }

@@ -1,5 +1,6 @@
 // Short date texts for the views and the header, in the machine's local time zone.
 import { msg } from '../../common/base/locale';
+import { dayCount, hourCount, minuteCount } from '../../common/base/counted';
 import { plural } from '../../common/base/plural';
 
 export type DateStyle = 'DD-MM' | 'YYYY-MM-DD' | 'AGE' | 'RELATIVE' | string;
@@ -46,12 +47,16 @@ export class DateFormatter {
     if (style === 'a') return `${days}+${two(hours)}:${two(minutes)}`;
     if (style !== 'b') return '';
     if (days > 0) {
-      return msg('1f66f309_310d_4adb_8263_ca91a4e39b8b', '{days} days, {hours} hours and {minutes} minutes', { days, hours, minutes });
+      return msg('4d5582fb_3c4b_434e_89f0_20a4238f5092', '{days}, {hours} and {minutes}', {
+        days: dayCount(days),
+        hours: hourCount(hours),
+        minutes: minuteCount(minutes),
+      });
     }
     if (hours > 0) {
-      return msg('61be74d5_5f9f_46cb_a0d9_cac9d315a3c7', '{hours} hours and {minutes} minutes', { hours, minutes });
+      return msg('a6c359e9_d163_436b_bd7b_f910277cc6f7', '{hours} and {minutes}', { hours: hourCount(hours), minutes: minuteCount(minutes) });
     }
-    return msg('ceb76590_64bb_4a36_9663_a72ca902cfdd', '{minutes} minutes', { minutes });
+    return minuteCount(minutes);
   }
 
   /**

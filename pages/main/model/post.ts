@@ -319,7 +319,7 @@ export class Post {
       const fromUrl = this._url ? PreviewLink.idIn(this._url) : null;
       if (fromUrl !== null) this._chId = fromUrl;
       else {
-        const source = this._chName || msg('a1b2c3d4_e5f6_4a1b_8c2d_3e4f5a6b7c8d', 'General Channel');
+        const source = this._chName || msg('a1b2c3d4_e5f6_4a1b_8c2d_3e4f5a6b7c8d', 'General channel');
         this._chId = source.replace(NOT_ID_CHAR, '').toLowerCase();
       }
     }

@@ -272,7 +272,7 @@ export class ChannelPage {
 
   get chName(): string {
     const title = this._doc.querySelector('.tgme_channel_info_header_title')?.textContent?.trim() ?? '';
-    return title !== '' ? title : msg('f4c3b2a1_d5e6_4198_b7c6_d5e4f3a2b1c0', 'Unknown Channel');
+    return title !== '' ? title : msg('f4c3b2a1_d5e6_4198_b7c6_d5e4f3a2b1c0', 'Unknown channel');
   }
 
   /**

@@ -250,7 +250,7 @@ export class ChannelSidebar {
   toggleAct(id: string): void {
     const max = this._settings.maxPerGroup;
     if (!this._actSelects.toggle(id, max)) {
-      this._alert(msg('445b879a_685a_44ff_82c7_a4338a21c2f6', 'You cannot select more than {max} channels for a single topic.', { max }), 'Warning');
+      this._alert(msg('445b879a_685a_44ff_82c7_a4338a21c2f6', 'You cannot select more than {max} channels for a single topic.', { max }), msg('74febe0e_5434_418c_a1e5_29cc42ffabdd', 'Warning'));
       return;
     }
     this.refresh();
@@ -334,7 +334,7 @@ export class ChannelSidebar {
     const actions = Html.create1(header, 'div', 'mt-sidebar-actions');
     const picked = this._actSelects.size;
     const create = Html.createT(actions, 'button', 'mt-sidebar-btn mt-sidebar-create',
-      msg('1b09cfd5_7988_46d3_ae3d_308c6229bc44', 'Create Topic ({count})', { count: picked }));
+      msg('1b09cfd5_7988_46d3_ae3d_308c6229bc44', 'Create topic ({count})', { count: picked }));
     const clear = Html.createT(actions, 'button', 'mt-sidebar-btn mt-sidebar-clear', msg('04470a4f_369c_4439_b0e0_e2c942bd2f3a', 'Clear'));
     for (const button of [create, clear]) {
       button.type = 'button';
@@ -383,7 +383,7 @@ export class ChannelSidebar {
       all.dataset.id = 'all';
       all.id = 'all';
       Html.createT(all, 'span', 'mt-sidebar-name',
-        allDisplayed ? msg('0cb2ee8c_9fea_4dbb_884c_368ad8dfb878', 'Deselect All') : msg('e5f6a7b8_c9d0_4e1f_a2b3_c4d5e6f7a8b9', 'Select All'));
+        allDisplayed ? msg('0cb2ee8c_9fea_4dbb_884c_368ad8dfb878', 'Deselect all') : msg('e5f6a7b8_c9d0_4e1f_a2b3_c4d5e6f7a8b9', 'Select all'));
       Html.createT(all, 'span', 'mt-sidebar-count', String(this._baseFiltered.length));
       if (allDisplayed) all.classList.add(ACTIVE);
       this._clickable(all, msg('1ecf39ac_1c17_4f0b_ba0d_5f56321b5d76', 'View all channels'), () => {

@@ -43,7 +43,7 @@ export class LinkBar {
       if (target) window.open(target, '_blank', 'noopener,noreferrer');
     });
 
-    const copy = this._button(root, 'lb-copy', 'copy', msg('f4e3d2c1_b5a6_4789_9c0d_1e2f3a4b5c6d', 'Copy Link'));
+    const copy = this._button(root, 'lb-copy', 'copy', msg('f4e3d2c1_b5a6_4789_9c0d_1e2f3a4b5c6d', 'Copy link'));
     copy.addEventListener('click', (event) => {
       event.stopPropagation();
       navigator.clipboard.writeText(link).then(
@@ -78,7 +78,7 @@ export class LinkBar {
     button.classList.add('lb-copied');
     this._copyTimeout = setTimeout(() => {
       this._copyTimeout = null;
-      if (text) text.textContent = msg('b4d9c9ac_cf32_4a77_bc4f_cc225231644c', 'Copy Link');
+      if (text) text.textContent = msg('b4d9c9ac_cf32_4a77_bc4f_cc225231644c', 'Copy link');
       if (icon) icon.src = shareIcon('copy');
       button.classList.remove('lb-copied');
     }, COPY_FEEDBACK_MS);

@@ -159,25 +159,25 @@ export class PostViewer {
     const title = Html.create2(titleArea, 'h2', 'mv-title', TITLE_ID);
     if (post.hasVideo) {
       const video = Html.createT(title, 'span', 'mv-video-mark', '🎬');
-      video.title = msg('ef4eacf4_e91a_43d6_8e6a_3f5fcaca99e5', 'Contains Video');
+      video.title = msg('ef4eacf4_e91a_43d6_8e6a_3f5fcaca99e5', 'Contains video');
       video.setAttribute('aria-label', video.title);
     }
-    const name = post.chName || msg('34415cd7_7bff_4ab6_862d_5a55bc2c81db', 'Item Details');
+    const name = post.chName || msg('34415cd7_7bff_4ab6_862d_5a55bc2c81db', 'Item details');
     if (showHighlighted(Html.create1(title, 'span', 'mv-title-text'), name, ctx.highlightText)) highlighted = true;
 
     const controls = Html.create1(header, 'div', 'mv-controls');
     const pill = Html.create1(controls, 'div', 'mv-nav-pill');
-    const prev = this._button(pill, 'mv-nav-btn mv-prev', '▲', msg('2712942a_60f9_4c07_ad0d_e29fbb337f01', 'Previous Message'));
+    const prev = this._button(pill, 'mv-nav-btn mv-prev', '▲', msg('2712942a_60f9_4c07_ad0d_e29fbb337f01', 'Previous message'));
     Html.createT(pill, 'span', 'mv-position', `${index + 1} / ${this._messages.length}`);
-    const next = this._button(pill, 'mv-nav-btn mv-next', '▼', msg('ef85ad2f_0348_4266_86d7_0fe3d5177569', 'Next Message'));
+    const next = this._button(pill, 'mv-nav-btn mv-next', '▼', msg('ef85ad2f_0348_4266_86d7_0fe3d5177569', 'Next message'));
     if (post.isNew) Html.createT(controls, 'span', 'mv-badge-new', msg('a6876736_db1f_4dc5_a2c3_3f9f9229cdf8', 'NEW'));
 
     // Each side button points outward, to its own edge; the older one sits at the end of the line.
     const rtl = isRightToLeft();
     const older = this._button(null, `mv-arrow mv-arrow-older ${rtl ? 'mv-arrow-left' : 'mv-arrow-right'}`, rtl ? LEFT_GLYPH : RIGHT_GLYPH,
-      msg('402cc43a_25e5_4c48_8f64_cd263bd24490', 'Older Message'));
+      msg('402cc43a_25e5_4c48_8f64_cd263bd24490', 'Older message'));
     const newer = this._button(null, `mv-arrow mv-arrow-newer ${rtl ? 'mv-arrow-right' : 'mv-arrow-left'}`, rtl ? RIGHT_GLYPH : LEFT_GLYPH,
-      msg('b245c96d_a1e4_4c72_af60_25ffe464bc85', 'Newer Message'));
+      msg('b245c96d_a1e4_4c72_af60_25ffe464bc85', 'Newer message'));
     this.el_nextBtn = next;
     this.el_leftArrowBtn = rtl ? older : newer;
     this.el_rightArrowBtn = rtl ? newer : older;

@@ -23,7 +23,7 @@ export class ShareBar {
     const root = Html.create1(parent, 'div', 'sb-bar');
     this.el_root = root;
     const copyText = this._makeText(true);
-    const copy = this._createButton(root, 'copy', msg('5555c74c_281b_4bb2_b368_317b143f5230', 'Copy Link'), 'sb-copy');
+    const copy = this._createButton(root, 'copy', msg('5555c74c_281b_4bb2_b368_317b143f5230', 'Copy link'), 'sb-copy');
     copy.addEventListener('click', (event) => {
       event.stopPropagation();
       navigator.clipboard.writeText(copyText).then(

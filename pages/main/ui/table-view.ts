@@ -112,7 +112,7 @@ export abstract class TableView implements ListView {
       ['tv-col-price', msg('ac036956_bea2_42a4_a66e_cdc9636ec8b7', 'Price')],
       ['tv-col-domain', msg('9e9185be_e493_48f7_a3e5_ec59ee5b55c3', 'Domain')],
       ['tv-col-date', msg('0a8c0d0c_c874_4256_8127_282960de4c6c', 'Date')],
-      ['tv-col-channel', msg('6ed0de8b_b516_494e_97ef_23b138e6e3d9', 'Channel Name')],
+      ['tv-col-channel', msg('6ed0de8b_b516_494e_97ef_23b138e6e3d9', 'Channel name')],
     ];
     for (const [cls, label] of labels) {
       const cell = Html.createT(headRow, 'th', cls, label);
@@ -143,7 +143,7 @@ export abstract class TableView implements ListView {
     if (post.isNew) Html.createT(line, 'span', 'tv-badge-new', msg('cfa4e2eb_58b2_4f1b_a42a_ca38927540f0', 'NEW'));
     if (post.hasVideo) {
       const video = Html.createT(line, 'span', 'tv-video-mark', '🎬');
-      video.title = msg('232487bc_c3b6_4c6a_bdb4_aed97f84a41c', 'Contains Video');
+      video.title = msg('232487bc_c3b6_4c6a_bdb4_aed97f84a41c', 'Contains video');
       video.setAttribute('aria-label', video.title);
     }
     showTitle(Html.create1(line, 'span', 'tv-title-text'), post.displayTitle, ctx.highlightText);

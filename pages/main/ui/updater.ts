@@ -106,7 +106,7 @@ export class Updater {
 
   private _showFailure(text: string): void {
     try {
-      Alert.show(text, msg('bf289ae9_8502_4232_96f8_2399dead921d', 'Update Failed'));
+      Alert.show(text, msg('bf289ae9_8502_4232_96f8_2399dead921d', 'Update failed'));
     } catch {
       window.alert('Update failed: ' + text);
     }

@@ -9,8 +9,8 @@ const option = (value: string, label: string): SelectOption => ({ value, label }
 export class OptionLists {
   static get loadModeOpts(): SelectOption[] {
     return [
-      option('false', msg('b37ae478_9ddc_4635_8a33_bb17bd166601', 'Multi-Channel Mode (Display all channels at once)')),
-      option('true', msg('fb215f6a_ab57_4493_9942_e5c67fc66316', 'Single-Channel Mode (Display one channel at a time)')),
+      option('false', msg('b37ae478_9ddc_4635_8a33_bb17bd166601', 'Multi-channel mode (display all channels at once)')),
+      option('true', msg('fb215f6a_ab57_4493_9942_e5c67fc66316', 'Single-channel mode (display one channel at a time)')),
     ];
   }
 
@@ -46,10 +46,10 @@ export class OptionLists {
 
   static get fallbackImageOpts(): SelectOption[] {
     return [
-      option('none', msg('049dba02_30cd_4893_8a68_097dfaadca70', 'No Picture')),
+      option('none', msg('049dba02_30cd_4893_8a68_097dfaadca70', 'No picture')),
       option('landscape', msg('3b3a6e92_39d5_471c_a217_847dd3f9fc01', 'Landscape')),
-      option('channel', msg('7e7b29c3_5370_4d13_82b9_0828076c65e5', 'Channel Image')),
-      option('color', msg('0c97d559_d58c_4a5f_ba89_23dd34dbc1bb', 'Colored Box')),
+      option('channel', msg('7e7b29c3_5370_4d13_82b9_0828076c65e5', 'Channel image')),
+      option('color', msg('0c97d559_d58c_4a5f_ba89_23dd34dbc1bb', 'Colored box')),
     ];
   }
 
@@ -57,7 +57,7 @@ export class OptionLists {
     return [
       option('DD-MM', msg('83f8f630_36a2_4e09_a662_9387547934fb', '13/02 14:05')),
       option('YYYY-MM-DD', msg('7d1f81b5_97d7_420f_8d92_6c9edd0c5852', '2022-02-13 14:05')),
-      option('AGE', msg('a33f0e66_344a_475f_bda3_ae2a7d89b354', 'Message Age (2+05:56)')),
+      option('AGE', msg('a33f0e66_344a_475f_bda3_ae2a7d89b354', 'Message age (2+05:56)')),
       option('RELATIVE', msg('84d50b35_d34e_43b5_a709_8c1d3818f11e', 'Relative (5 min, 3 h, 2 days)')),
     ];
   }
@@ -69,12 +69,12 @@ export class OptionLists {
 
   static get themeOpts(): SelectOption[] {
     return [
-      option('auto', msg('cb3ad697_6de5_4680_aa22_e847cf808e0d', 'System Auto')),
+      option('auto', msg('cb3ad697_6de5_4680_aa22_e847cf808e0d', 'System auto')),
       option('light', msg('6d236aa2_3836_47c2_872e_a1fbbc3356f8', 'Light')),
       option('dark', msg('8158d283_c10a_4c61_8430_a486b3ad565f', 'Dark')),
-      option('sunrise', msg('c67b2422_4c55_43aa_9a94_e14f7109aad0', 'Sunrise (Yellow)')),
-      option('nature', msg('b555e881_6c1b_47e1_aadb_f249a888484f', 'Nature (Green)')),
-      option('sky', msg('603b2116_bbe8_4a35_ba08_6c09bb008568', 'Sky (Blue)')),
+      option('sunrise', msg('c67b2422_4c55_43aa_9a94_e14f7109aad0', 'Sunrise (yellow)')),
+      option('nature', msg('b555e881_6c1b_47e1_aadb_f249a888484f', 'Nature (green)')),
+      option('sky', msg('603b2116_bbe8_4a35_ba08_6c09bb008568', 'Sky (blue)')),
     ];
   }
 }

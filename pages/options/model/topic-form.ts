@@ -168,21 +168,21 @@ export function channelLinkProblem(url: string): string | null {
 export function checkTopicForm(state: EditorState, limits: FormLimits): FormCheck {
   const name = state.topicName.trim();
   if (name === '') {
-    return { ok: false, text: msg('38e17208_bbbb_424a_8742_1e90d79b29f6', 'Please enter a topic name.'), title: msg('48e17208_cccc_424a_8742_1e90d79b29f7', 'Missing Fields') };
+    return { ok: false, text: msg('38e17208_bbbb_424a_8742_1e90d79b29f6', 'Please enter a topic name.'), title: msg('48e17208_cccc_424a_8742_1e90d79b29f7', 'Missing fields') };
   }
   const rows = state.isMegaTopic ? [] : state.channels.filter((row) => row.name.trim() !== '' || row.url.trim() !== '');
   if (!state.isMegaTopic && rows.length > limits.maxPerGroup) {
     return {
       ok: false,
       text: msg('fe2d176d_14a5_4987_88c0_48a95aa0f075', 'A single topic cannot contain more than {max} channels.', { max: limits.maxPerGroup }),
-      title: msg('8f17d63d_02bb_4d5d_b8b9_7a11df45bc7d', 'Limit Reached'),
+      title: msg('8f17d63d_02bb_4d5d_b8b9_7a11df45bc7d', 'Limit reached'),
     };
   }
   if (rows.some((row) => (row.name.trim() === '') !== (row.url.trim() === ''))) {
     return {
       ok: false,
       text: msg('4d85823c_e345_436c_a5cd_f7ba23d13e34', 'Some rows are incomplete. Please ensure every channel has both a Display Name and a URL.'),
-      title: msg('b7c51b7e_57be_4f6f_864a_7d373bc0d01a', 'Incomplete Data'),
+      title: msg('b7c51b7e_57be_4f6f_864a_7d373bc0d01a', 'Incomplete data'),
     };
   }
   if (rows.some((row) => channelLinkProblem(row.url) !== null)) {
@@ -201,7 +201,7 @@ export function checkTopicForm(state: EditorState, limits: FormLimits): FormChec
       : duplicates.links.size > 0
         ? msg('7054323c_0974_4cc0_94ed_a9dfce2284a6', 'You have duplicate URLs in this topic. Each channel URL must be unique within the topic.')
         : msg('b43c667e_37c8_4a30_9753_62531266807e', 'You have duplicate Display Names in this topic. Each channel name must be unique within the topic.');
-    return { ok: false, text, title: msg('fd46dd05_64d0_4e5d_a3b5_f7d3c30956d1', 'Duplicate Entry'), duplicates: true };
+    return { ok: false, text, title: msg('fd46dd05_64d0_4e5d_a3b5_f7d3c30956d1', 'Duplicate entry'), duplicates: true };
   }
   const others = limits.busyLocalCount - limits.editedCount;
   const allowed = limits.maxLocal - others;
@@ -213,7 +213,7 @@ export function checkTopicForm(state: EditorState, limits: FormLimits): FormChec
         'You cannot add more than {maxThisGroup} channels to this topic. You are limited to {maxTotal} custom channels in total, and you already have {countOtherGroups} in other topics.',
         { maxThisGroup: allowed, maxTotal: limits.maxLocal, countOtherGroups: others },
       ),
-      title: msg('1a7d5144_43ce_4707_8d62_70f38c3424b3', 'Limit Reached'),
+      title: msg('1a7d5144_43ce_4707_8d62_70f38c3424b3', 'Limit reached'),
     };
   }
   return { ok: true, name: uniqueTopicName(name, limits.otherNames), rows: rows.map((row) => ({ name: row.name, url: row.url })) };

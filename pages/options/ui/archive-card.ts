@@ -1,5 +1,6 @@
 // The archive's part of the Main tab: how long read posts are kept, how much room they take, and
 // clearing them.
+import { channelCount, postCount } from '../../common/base/counted';
 import { msg } from '../../common/base/locale';
 import { archiveSize, clearArchive } from '../../common/services/archive-admin';
 import { Alert } from '../../common/ui/alert';
@@ -33,7 +34,7 @@ export class ArchiveCard {
   render(parent: HTMLElement): void {
     const settings = this._tab.settings;
     const card = Html.create1(parent, 'div', 'st-card st-card-inner st-archive');
-    Html.createT(card, 'h3', 'st-card-title', msg('3e8a1f52_6c0d_4b79_a2e4_5d1f7c9b0a07', '🗄️ Archive of Read Posts'));
+    Html.createT(card, 'h3', 'st-card-title', msg('3e8a1f52_6c0d_4b79_a2e4_5d1f7c9b0a07', '🗄️ Archive of read posts'));
     this._tab.makeSelect(card, msg('3e8a1f52_6c0d_4b79_a2e4_5d1f7c9b0a08', 'Keep posts for:'), keepDaysOpts(), settings.archiveKeepDays, (value) => {
       settings.archiveKeepDays = Number.parseInt(value, 10);
     });
@@ -49,10 +50,10 @@ export class ArchiveCard {
   async refresh(): Promise<void> {
     const size = await archiveSize();
     if (!this.el_size) return;
-    this.el_size.textContent = msg('3e8a1f52_6c0d_4b79_a2e4_5d1f7c9b0a11', '{size} ({posts} posts of {channels} channels)', {
+    this.el_size.textContent = msg('40680102_5fbc_4ea3_9079_7661dbaddc06', '{size} ({posts} from {channels})', {
       size: sizeText(size.bytes),
-      posts: size.posts,
-      channels: size.channels,
+      posts: postCount(size.posts),
+      channels: channelCount(size.channels),
     });
   }
 

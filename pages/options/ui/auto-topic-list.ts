@@ -1,5 +1,6 @@
 // The data server's topics in the topics tab: each with its origin, hidden or shown in the main
 // window at the user's choice, and copied into the user's own topics to be changed there.
+import { channelCount } from '../../common/base/counted';
 import { msg } from '../../common/base/locale';
 import { Logger } from '../../common/base/logger';
 import { Topic } from '../../common/model/topic';
@@ -54,7 +55,7 @@ export class AutoTopicList {
     const info = Html.create1(card, 'div', 'ta-info');
     const name = Html.createT(info, 'div', 'ta-name', topic.name);
     if (hidden) Html.createT(name, 'span', 'ta-hidden-mark', msg('a322434e_c6a8_41d0_a257_c402ba870bea', 'Hidden'));
-    Html.createT(info, 'div', 'ta-count', msg('023ed037_3527_4cd1_8a9e_37bc1391cf1c', 'From the data server · {count} channels', { count: topic.channels.length }));
+    Html.createT(info, 'div', 'ta-count', msg('badbf174_e642_4542_bdb4_a5e3bd6082b3', 'From the data server · {channels}', { channels: channelCount(topic.channels.length) }));
 
     const actions = Html.create1(card, 'div', 'ta-actions');
     const toggle = Html.createT(actions, 'button', 'tp-btn ta-hide',

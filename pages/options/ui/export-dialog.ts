@@ -30,7 +30,7 @@ export function openExportDialog(settings: Settings, topics: readonly Topic[]): 
   const returnFocus = document.activeElement instanceof HTMLElement ? document.activeElement : null;
 
   const form = Html.create1(null, 'form', 'al-wrapper ex-form');
-  const title = Html.createT(form, 'h3', 'al-title', msg('c068b34b_c077_4cda_b742_9a9031e4ffec', 'Export Collection'));
+  const title = Html.createT(form, 'h3', 'al-title', msg('c068b34b_c077_4cda_b742_9a9031e4ffec', 'Export collection'));
   title.id = 'ex-title';
   overlay.root.querySelector('.ov-dialog')?.setAttribute('aria-labelledby', title.id);
 
@@ -44,9 +44,9 @@ export function openExportDialog(settings: Settings, topics: readonly Topic[]): 
   const name = Html.create1(null, 'input', 'st-input ex-name');
   name.type = 'text';
   name.placeholder = msg('4c784cb7_4e5a_45c3_bf6e_e60b75cf630a', 'e.g. Best News Channels');
-  field(msg('069945d8_3eb0_4db3_828e_ecf8121ba806', 'Collection Name:'), name, 'ex-name');
+  field(msg('069945d8_3eb0_4db3_828e_ecf8121ba806', 'Collection name:'), name, 'ex-name');
   const locale = Html.create1(null, 'select', 'st-select ex-locale');
-  Html.createT(locale, 'option', '', msg('64b3b365_a2ac_4288_8399_2bd3b660f27d', 'All Languages')).value = 'all';
+  Html.createT(locale, 'option', '', msg('64b3b365_a2ac_4288_8399_2bd3b660f27d', 'All languages')).value = 'all';
   Html.createT(locale, 'option', '', 'en (English)').value = 'en';
   Html.createT(locale, 'option', '', 'he (Hebrew)').value = 'he';
   locale.value = 'all';
@@ -94,7 +94,7 @@ export function openExportDialog(settings: Settings, topics: readonly Topic[]): 
           finish(true);
           return;
         }
-        Alert.show(msg('7bcd011e_c343_4c89_8f31_7989800d1077', 'Failed to Export Topics'), 'Error');
+        Alert.show(msg('7bcd011e_c343_4c89_8f31_7989800d1077', 'Failed to export topics'), 'Error');
         exportBtn.disabled = false;
         exportBtn.textContent = msg('a52e4aaa_b360_4df1_a51c_aa1f23ee5bcd', 'Export');
       });

@@ -46,8 +46,8 @@ export class AboutTab {
     Html.createT(head, 'p', 'ab-subtitle', msg('a1a07f88_43ec_44aa_88f3_a07007700dc9', 'Read your favorite Telegram channels in a clean table format.'));
     const links = Html.create1(head, 'div', 'ab-links');
     const channel = productChannelLink();
-    outsideLink(links, 'ab-link-btn', msg('9fc1ad4a_ce1f_4689_bc61_3b2180e0e0d2', 'ℹ️ Telegram Channel'), channel);
-    outsideLink(links, 'ab-link-btn', msg('81c3026f_0f5b_4622_8b24_412a61c9be1a', '📧 Contact Us'), channel);
+    outsideLink(links, 'ab-link-btn', msg('9fc1ad4a_ce1f_4689_bc61_3b2180e0e0d2', 'ℹ️ Telegram channel'), channel);
+    outsideLink(links, 'ab-link-btn', msg('81c3026f_0f5b_4622_8b24_412a61c9be1a', '📧 Contact us'), channel);
 
     const body = Html.create1(about, 'div', 'ab-body');
     const why = Html.create1(body, 'section', 'ab-section');
@@ -61,7 +61,7 @@ export class AboutTab {
     const contact = Html.create1(body, 'section', 'ab-section');
     const contactTitle = Html.create1(contact, 'h2', 'ab-section-title');
     Html.createT(contactTitle, 'span', 'ab-section-icon', '📧');
-    Html.createT(contactTitle, 'span', '', msg('cdf63609_ad63_4dfe_a981_f00a1ffec9f7', 'Contact Us'));
+    Html.createT(contactTitle, 'span', '', msg('cdf63609_ad63_4dfe_a981_f00a1ffec9f7', 'Contact us'));
     const paragraph = Html.create1(contact, 'p', 'ab-text');
     paragraph.append(msg('0dd8ac0f_a150_4c81_84fd_0e1e76f03788', 'Questions? Ideas? Found a bug? '));
     Html.create0(paragraph, 'br');

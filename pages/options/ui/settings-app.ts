@@ -108,9 +108,9 @@ export class SettingsApp {
     const tab = (id: string, label: string): HTMLElement => this.tabManager.addTab(id, label) as HTMLElement;
     const display = tab('display', msg('c3b2a1d4_e5f6_4789_9c0d_1e2f3a4b5c6d', 'Display'));
     const global = tab('global', msg('d4c3b2a1_f5e6_4198_b7c6_d5e4f3a2b1c0', 'Main'));
-    const topics = tab('topics', msg('e5d4c3b2_a1f6_4209_c8d7_e6f5a4b3c2d1', 'Local Topics'));
+    const topics = tab('topics', msg('e5d4c3b2_a1f6_4209_c8d7_e6f5a4b3c2d1', 'Local topics'));
     const channels = tab('channels', msg('9d3c7a10_4b2e_4f6a_8c15_e2b7d4a90f25', 'Channels'));
-    const help = tab('help', msg('f6e5d4c3_b2a1_4310_d9e8_f7a6b5c4d3e2', 'User Guide'));
+    const help = tab('help', msg('f6e5d4c3_b2a1_4310_d9e8_f7a6b5c4d3e2', 'User guide'));
     const about = tab('about', msg('5c031623_7562_40e5_80a7_4413e115ce92', 'About'));
     this.tabs = new SettingsTabs(settings, display, global, topics, () => this.tabManager.switchTo('topics'));
     this.tabManager.beforeLeave = (from) => this.tabs.confirmLeave(from);

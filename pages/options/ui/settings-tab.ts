@@ -33,13 +33,13 @@ export function otherLabel(): string {
 }
 
 export function inheritLabel(): string {
-  return msg('775e824b_7c0a_40f2_a8a7_04686d0971bc', '— Inherit from Global —');
+  return msg('775e824b_7c0a_40f2_a8a7_04686d0971bc', '— Inherit from global —');
 }
 
 /** Tells the user that nothing was stored. */
 export function showSaveFailure(error: unknown): void {
   Logger.error('Saving failed:', error);
-  Alert.show(msg('69bac411_5878_4f0d_8964_c8ba7f845b2f', 'Saving failed. Please try again.'), msg('98e17208_1111_424a_8742_1e90d79b29fc', 'System Error'));
+  Alert.show(msg('69bac411_5878_4f0d_8964_c8ba7f845b2f', 'Saving failed. Please try again.'), msg('98e17208_1111_424a_8742_1e90d79b29fc', 'System error'));
 }
 
 export abstract class SettingsTab {
@@ -68,10 +68,10 @@ export abstract class SettingsTab {
     const layout = Html.create1(this.el_root, 'div', 'st-tab');
     this.el_main = Html.create1(layout, 'div', 'st-tab-main');
     this.el_sidebar = Html.create1(layout, 'aside', 'st-tab-side');
-    const save = this.addButton(msg('e8c17208_6666_424a_8742_1e90d79b29e1', '💾 Save & Download Backup'), 'st-btn st-btn-backup', () => {
+    const save = this.addButton(msg('e8c17208_6666_424a_8742_1e90d79b29e1', '💾 Save & download backup'), 'st-btn st-btn-backup', () => {
       void this._saveAndBackup(save);
     });
-    this.addButton(msg('08d17208_8888_424a_8742_1e90d79b29e3', '📂 Restore Backup'), 'st-btn st-btn-backup', () => this._restoreBackup());
+    this.addButton(msg('08d17208_8888_424a_8742_1e90d79b29e3', '📂 Restore backup'), 'st-btn st-btn-backup', () => this._restoreBackup());
     this.el_backupNote = Html.create1(this.el_sidebar, 'div', 'st-backup-note');
     this.el_backupNote.setAttribute('role', 'status');
     this.el_backupNote.hidden = true;
@@ -98,9 +98,27 @@ export abstract class SettingsTab {
       return false;
     }
     this.savedValues?.markSaved();
-    if (await this.settings.backupData()) await this.announceBackup();
-    else Logger.warn('The backup download could not be started.');
+    await this.backUpAfterSave();
     return true;
+  }
+
+  /** The backup that follows the latest save; settles once it is handed over and announced. */
+  lastBackup: Promise<void> = Promise.resolve();
+
+  /**
+   * Builds a backup of the settings as they are now, hands it to the download and then says where
+   * it went. A save is confirmed once the store holds it: callers need not wait for this, which
+   * never fails (a backup that cannot be started is logged).
+   */
+  backUpAfterSave(): Promise<void> {
+    this.lastBackup = this.settings.backupData().then(
+      async (handed) => {
+        if (handed) await this.announceBackup();
+        else Logger.warn('The backup download could not be started.');
+      },
+      (error: unknown) => Logger.error('The backup could not be made:', error),
+    );
+    return this.lastBackup;
   }
 
   /** Says under the sidebar buttons where the backup went, with a button that opens that folder. */
@@ -348,7 +366,7 @@ export abstract class SettingsTab {
   async restoreFromText(text: string): Promise<void> {
     const failed = (error: unknown): void => {
       Logger.debug('Restore failed:', error);
-      Alert.show(msg('88e17208_0000_424a_8742_1e90d79b29fb', 'Error importing file.'), msg('98e17208_1111_424a_8742_1e90d79b29fc', 'System Error'));
+      Alert.show(msg('88e17208_0000_424a_8742_1e90d79b29fb', 'Error importing file.'), msg('98e17208_1111_424a_8742_1e90d79b29fc', 'System error'));
     };
     let planned: PlannedRestore;
     try {

@@ -5,7 +5,6 @@
 import './topic-editor.css';
 import { previewHost } from '../../common/base/config';
 import { msg } from '../../common/base/locale';
-import { Logger } from '../../common/base/logger';
 import { Channel, type ChannelEntry } from '../../common/model/channel';
 import type { Topic } from '../../common/model/topic';
 import { Settings } from '../../common/services/settings';
@@ -98,7 +97,7 @@ export class TopicEditor {
     this._callbacks.onCancelled();
   }
 
-  /** Checks the form and, when it passes, stores the topic list and downloads a backup. */
+  /** Checks the form and, when it passes, stores the topic list; a backup download follows. */
   async save(): Promise<void> {
     const state = this.state;
     if (!state || this._saving) return;
@@ -132,8 +131,8 @@ export class TopicEditor {
       this._saving = false;
     }
     this._openedAs = null;
-    if (await this.settings.backupData()) void this._tab.announceBackup();
-    else Logger.warn('The backup download could not be started.');
+    // The store holds the list: the save is done, and the backup follows.
+    void this._tab.backUpAfterSave();
     this._callbacks.onSaved();
   }
 
@@ -144,8 +143,8 @@ export class TopicEditor {
     Html.clear(this.el_root);
     const form = Html.create1(this.el_root, 'div', 'te-form');
     const title = this._topic
-      ? msg('fd9f600a_626d_4aaa_ba07_2fd10d98a553', '✏️ Edit Topic: {topic}', { topic: this._topic.name })
-      : msg('75e74e77_fd1a_40cc_a7b5_2235ab75cb01', '➕ Create a new Topic');
+      ? msg('fd9f600a_626d_4aaa_ba07_2fd10d98a553', '✏️ Edit topic: {topic}', { topic: this._topic.name })
+      : msg('75e74e77_fd1a_40cc_a7b5_2235ab75cb01', '➕ Create a new topic');
     Html.createT(form, 'h2', 'te-title', title);
     if (state.isMegaTopic) {
       Html.createT(form, 'p', 'te-notice', msg('d1bfe6d6_75c8_4099_83e0_22f51fb8ff3b',
@@ -187,7 +186,7 @@ export class TopicEditor {
     const field = Html.create1(form, 'div', 'te-field');
     const input = Html.create1(null, 'input', 'st-input te-name');
     input.id = 'te-topic-name';
-    const label = Html.createT(field, 'label', 'te-label', msg('a8d17208_2222_424a_8742_1e90d79b29ed', 'Topic Name:'));
+    const label = Html.createT(field, 'label', 'te-label', msg('a8d17208_2222_424a_8742_1e90d79b29ed', 'Topic name:'));
     label.htmlFor = input.id;
     const help = Html.createT(field, 'p', 'st-helper-text', msg('b8d17208_3333_424a_8742_1e90d79b29ee', 'The name that will appear in the main menu.'));
     help.id = 'te-topic-name-help';
@@ -252,7 +251,7 @@ export class TopicEditor {
       if (state.channels.length >= this.settings.maxPerGroup) {
         Alert.show(
           msg('f16796a2_fa10_43e7_84fd_e98481dc96d2', 'A single topic cannot contain more than {max} channels.', { max: this.settings.maxPerGroup }),
-          msg('7e9358f6_7028_4b81_8221_827d6a0a765f', 'Limit Reached'),
+          msg('7e9358f6_7028_4b81_8221_827d6a0a765f', 'Limit reached'),
         );
         return;
       }
@@ -285,7 +284,7 @@ export class TopicEditor {
       const name = Html.create1(line, 'input', 'st-input te-row-name');
       name.type = 'text';
       name.value = row.name;
-      name.placeholder = msg('f8d17208_7777_424a_8742_1e90d79b29f2', 'Display Name');
+      name.placeholder = msg('f8d17208_7777_424a_8742_1e90d79b29f2', 'Display name');
       name.setAttribute('aria-label', name.placeholder);
       name.addEventListener('input', () => {
         row.name = name.value;
@@ -372,7 +371,7 @@ export class TopicEditor {
       }
     }
 
-    if (duplicate.name) Html.createT(item, 'div', 'te-dup', msg('d429bd85_2e52_49d2_8aab_e30b807a6ec5', '⚠️ This Name is a duplicate.'));
+    if (duplicate.name) Html.createT(item, 'div', 'te-dup', msg('d429bd85_2e52_49d2_8aab_e30b807a6ec5', '⚠️ This name is a duplicate.'));
     if (duplicate.link) Html.createT(item, 'div', 'te-dup', msg('8cc80c44_e4b7_454d_8f66_e6595ef59c98', '⚠️ This URL is a duplicate.'));
 
     if (locked) return;
@@ -434,7 +433,7 @@ export class TopicEditor {
       form,
       (header) => {
         const title = Html.create1(header, 'span', 'te-section-title');
-        const [before, after] = msg('71fdd32c_921d_4e31_a336_000b17be731e', '⚙️ Topic-Specific Overrides {opt}').split('{opt}');
+        const [before, after] = msg('71fdd32c_921d_4e31_a336_000b17be731e', '⚙️ Topic-specific overrides {opt}').split('{opt}');
         title.append(before ?? '');
         Html.createT(title, 'span', 'te-optional', msg('93b1ec79_fdb5_44b1_8a9d_3ab1f0b92bf4', '(Optional)'));
         title.append(after ?? '');
@@ -447,32 +446,32 @@ export class TopicEditor {
     const body = section.body;
     const tab = this._tab;
 
-    const loading = tab.makeSelect(body, msg('32fb89fd_b2a2_4719_aa75_b652b83b841a', 'Loading Mode:'), tab.loadModeOpts, String(config.isSingleMode), (value) => {
+    const loading = tab.makeSelect(body, msg('32fb89fd_b2a2_4719_aa75_b652b83b841a', 'Loading mode:'), tab.loadModeOpts, String(config.isSingleMode), (value) => {
       config.isSingleMode = value === 'true';
       recount();
     });
     if (state.isMegaTopic) {
       const row = loading.parentElement as HTMLElement;
       row.classList.add('te-locked');
-      row.title = msg('c6347439_46b9_4582_ae50_b435ca71806e', 'Loading Mode is locked for Mega-Topics.');
+      row.title = msg('c6347439_46b9_4582_ae50_b435ca71806e', 'Loading mode is locked for mega-topics.');
       loading.disabled = true;
     }
-    tab.makeOverrideSelect(body, msg('f39ec7c3_73ba_46f5_b376_2ed7cd62d053', 'Default View:'), tab.tableModeOpts, config.tableMode, (value) => {
+    tab.makeOverrideSelect(body, msg('f39ec7c3_73ba_46f5_b376_2ed7cd62d053', 'Default view:'), tab.tableModeOpts, config.tableMode, (value) => {
       config.tableMode = readOverride(value);
       recount();
     });
-    tab.makeOverrideSelect(body, msg('b8c9d2f1_5a6b_4c7d_8e9f_a1b2c3d4e5f6', 'Sidebar Default:'), tab.sideModeOpts, config.sideMode, (value) => {
+    tab.makeOverrideSelect(body, msg('b8c9d2f1_5a6b_4c7d_8e9f_a1b2c3d4e5f6', 'Sidebar default:'), tab.sideModeOpts, config.sideMode, (value) => {
       config.sideMode = readOverride(value);
       recount();
     });
-    tab.makeOverrideSelect(body, msg('ba5a77d1_59d7_47ad_b99b_313a3e3f8a5c', 'Load Post History:'), tab.fetchDateOpts, config.fetchDateLimit, (value) => {
+    tab.makeOverrideSelect(body, msg('ba5a77d1_59d7_47ad_b99b_313a3e3f8a5c', 'Load post history:'), tab.fetchDateOpts, config.fetchDateLimit, (value) => {
       config.fetchDateLimit = readOverride(value);
       recount();
     });
     const words: Array<[string, string, string, 'overrideFilter' | 'overrideHighlight' | 'overrideNotify', 'filterWords' | 'highlightWords' | 'notifyWords']> = [
-      [msg('d3634b63_0318_4f6d_8da8_24f6b0e12320', 'Override Blacklist Words'), msg('112a4fdd_0ef2_48cb_9d7b_b1cf4c36214f', 'Specific words to hide ONLY in this topic.'), 'te-words-filter', 'overrideFilter', 'filterWords'],
-      [msg('5c421696_b542_4858_b385_693ef1dcebb2', 'Override Highlight Words'), msg('a410f8c2_7a34_4c78_ba79_7ec273700f09', 'Specific words to highlight in blue ONLY in this topic.'), 'te-words-highlight', 'overrideHighlight', 'highlightWords'],
-      [msg('99dc9488_a65c_4d49_8c75_fe88cc1b6c2d', 'Override Alert Words'), msg('edaf9775_525a_447a_aa82_05891956881c', 'Specific words to trigger Push Notifications ONLY in this topic.'), 'te-words-notify', 'overrideNotify', 'notifyWords'],
+      [msg('d3634b63_0318_4f6d_8da8_24f6b0e12320', 'Override blacklist words'), msg('112a4fdd_0ef2_48cb_9d7b_b1cf4c36214f', 'Specific words to hide ONLY in this topic.'), 'te-words-filter', 'overrideFilter', 'filterWords'],
+      [msg('5c421696_b542_4858_b385_693ef1dcebb2', 'Override highlight words'), msg('a410f8c2_7a34_4c78_ba79_7ec273700f09', 'Specific words to highlight in blue ONLY in this topic.'), 'te-words-highlight', 'overrideHighlight', 'highlightWords'],
+      [msg('99dc9488_a65c_4d49_8c75_fe88cc1b6c2d', 'Override alert words'), msg('edaf9775_525a_447a_aa82_05891956881c', 'Specific words to trigger Push Notifications ONLY in this topic.'), 'te-words-notify', 'overrideNotify', 'notifyWords'],
     ];
     for (const [label, help, marker, flag, list] of words) {
       const area = tab.makeOverrideTextArea(body, label, help, config[flag], config[list], (on) => {

@@ -1,8 +1,8 @@
 // The local topics as cards: a selection, drag-and-drop ordering (and the arrow keys on a card's
 // handle), edit and delete. Every change is saved at once and followed by a backup download.
 // Actions work on the list as it was drawn, and save it whole.
+import { channelCount } from '../../common/base/counted';
 import { msg } from '../../common/base/locale';
-import { Logger } from '../../common/base/logger';
 import type { Topic } from '../../common/model/topic';
 import type { Settings } from '../../common/services/settings';
 import { Alert } from '../../common/ui/alert';
@@ -15,8 +15,8 @@ export interface TopicListCallbacks {
   onEdit(topic: Topic, index: number): void;
   /** The selection or the list changed. */
   onSelectionChanged(): void;
-  /** A change of the list was stored and its backup downloaded. */
-  onBackedUp?(): void;
+  /** A change of the list was stored: a backup of it follows. */
+  onStored?(): void;
   /** Whether the data server's topics are listed beside these. */
   hasAutoTopics?(): boolean;
 }
@@ -113,7 +113,7 @@ export class TopicList {
     const info = Html.create1(card, 'div', 'tp-info');
     Html.createT(info, 'div', 'tp-name', topic.name);
     const count = topic.channels.length > 0 || topic.source.trim() === ''
-      ? msg('28d17208_aaaa_424a_8742_1e90d79b29e5', 'Contains {countChannels} channels', { countChannels: topic.channels.length })
+      ? msg('97997ba1_2ed8_4267_b046_6952e9e19666', 'Contains {channels}', { channels: channelCount(topic.channels.length) })
       : msg('28d17208_aaaa_424a_8742_1e90d79b29e4', 'Channels were not fetched yet');
     Html.createT(info, 'div', 'tp-count', count);
 
@@ -166,7 +166,7 @@ export class TopicList {
   private async _deleteOne(topic: Topic, index: number): Promise<void> {
     const yes = await Alert.confirm(
       msg('58d17208_dddd_424a_8742_1e90d79b29e8', 'Are you sure you want to delete the topic "{categoryName}"?', { categoryName: topic.name }),
-      msg('68d17208_eeee_424a_8742_1e90d79b29e9', 'Delete Topic'),
+      msg('68d17208_eeee_424a_8742_1e90d79b29e9', 'Delete topic'),
       msg('d8e17208_5555_424a_8742_1e90d79b2a00', 'Delete'),
       true,
     );
@@ -183,8 +183,7 @@ export class TopicList {
     }
     this.selection.clear();
     for (const index of changed.selected) this.selection.add(index);
-    if (await this.settings.backupData()) this._callbacks.onBackedUp?.();
-    else Logger.warn('The backup download could not be started.');
+    this._callbacks.onStored?.();
     await this.render();
   }
 }

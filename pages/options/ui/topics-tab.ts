@@ -58,7 +58,7 @@ export class TopicsTab extends SettingsTab {
     this.list = new TopicList(this.settings, ownBox, {
       onEdit: (topic, index) => this.showEditor(topic, index),
       onSelectionChanged: () => this._updateButtons(),
-      onBackedUp: () => void this.announceBackup(),
+      onStored: () => void this.backUpAfterSave(),
       hasAutoTopics: () => {
         const shown = (this.autoList?.topics.length ?? 0) > 0;
         // The heading sets the user's own topics apart only when there is something beside them.
@@ -105,13 +105,13 @@ export class TopicsTab extends SettingsTab {
   showList(): Promise<void> {
     this._clearOwnButtons(true);
     this._showBox(false);
-    this._own(this.addButton(msg('d8c17208_5555_424a_8742_1e90d79b29e0', '➕ Create New Topic'), 'st-btn st-btn-primary tp-create', () => this.showEditor(null, -1)));
+    this._own(this.addButton(msg('d8c17208_5555_424a_8742_1e90d79b29e0', '➕ Create new topic'), 'st-btn st-btn-primary tp-create', () => this.showEditor(null, -1)));
     this._divider();
-    this._exportBtn = this._own(this.addButton('📤 ' + msg('34273555_2819_45b0_a2cc_f2385dfae2b1', 'Export Collection'), 'st-btn tp-export', () => this._export()));
-    this._own(this.addButton('📥 ' + msg('ae7506bb_6005_460c_9e0c_2d71df90b51c', 'Import Collection'), 'st-btn tp-import', () => this._import()));
+    this._exportBtn = this._own(this.addButton('📤 ' + msg('34273555_2819_45b0_a2cc_f2385dfae2b1', 'Export collection'), 'st-btn tp-export', () => this._export()));
+    this._own(this.addButton('📥 ' + msg('ae7506bb_6005_460c_9e0c_2d71df90b51c', 'Import collection'), 'st-btn tp-import', () => this._import()));
     this._divider();
-    this._deleteSelectedBtn = this._own(this.addButton('🗑️ ' + msg('98677099_8d2f_4c8a_b7a6_915ff92d5cb4', 'Delete Selected'), 'st-btn st-btn-danger tp-delete-selected', () => void this._deleteSelected()));
-    this._deleteAllBtn = this._own(this.addButton('🚨 ' + msg('cc0e4e97_6d47_4a3e_b237_e2c0b4de4db3', 'Delete All Topics'), 'st-btn st-btn-danger tp-delete-all', () => void this._deleteAll()));
+    this._deleteSelectedBtn = this._own(this.addButton('🗑️ ' + msg('98677099_8d2f_4c8a_b7a6_915ff92d5cb4', 'Delete selected'), 'st-btn st-btn-danger tp-delete-selected', () => void this._deleteSelected()));
+    this._deleteAllBtn = this._own(this.addButton('🚨 ' + msg('cc0e4e97_6d47_4a3e_b237_e2c0b4de4db3', 'Delete all topics'), 'st-btn st-btn-danger tp-delete-all', () => void this._deleteAll()));
     this._updateButtons();
     // The user's own topics show at once; the data server's follow when read, and an empty own
     // list then says where the topics shown come from.
@@ -139,7 +139,7 @@ export class TopicsTab extends SettingsTab {
 
   private _placeEditorButtons(save: () => void, cancel: () => void): void {
     this._clearOwnButtons(false);
-    this._own(this.addButton(msg('28e17208_aaaa_424a_8742_1e90d79b29f5', '💾 Save Topic & Download backup'), 'st-btn st-btn-primary te-save', save));
+    this._own(this.addButton(msg('28e17208_aaaa_424a_8742_1e90d79b29f5', '💾 Save topic & download backup'), 'st-btn st-btn-primary te-save', save));
     this._own(this.addButton(msg('58e17208_dddd_424a_8742_1e90d79b29f8', 'Back without saving'), 'st-btn te-cancel', cancel));
   }
 
@@ -167,9 +167,9 @@ export class TopicsTab extends SettingsTab {
       button.textContent = text;
       button.disabled = !enabled;
     };
-    set(this._exportBtn, msg('4b87d059_d699_434d_9a29_2b6af59092ea', '📤 Export Collection ({cSelect})', { cSelect: selected }), selected > 0);
-    set(this._deleteSelectedBtn, msg('1a8b2b2b_065d_4550_8fbc_182aba6c24e0', '🗑️ Delete Selected ({cSelect})', { cSelect: selected }), selected > 0);
-    set(this._deleteAllBtn, msg('34273555_2819_45b0_a2cc_f2385dfae2b2', 'Delete All ({cTotal})', { cTotal: total }), total > 0);
+    set(this._exportBtn, msg('4b87d059_d699_434d_9a29_2b6af59092ea', '📤 Export collection ({cSelect})', { cSelect: selected }), selected > 0);
+    set(this._deleteSelectedBtn, msg('1a8b2b2b_065d_4550_8fbc_182aba6c24e0', '🗑️ Delete selected ({cSelect})', { cSelect: selected }), selected > 0);
+    set(this._deleteAllBtn, msg('34273555_2819_45b0_a2cc_f2385dfae2b2', 'Delete all ({cTotal})', { cTotal: total }), total > 0);
   }
 
   private _export(): void {
@@ -226,8 +226,7 @@ export class TopicsTab extends SettingsTab {
       showSaveFailure(error);
       return;
     }
-    if (await this.settings.backupData()) void this.announceBackup();
-    else Logger.warn('The backup download could not be started.');
+    void this.backUpAfterSave();
     this.list?.clearSelection();
     await this.showList();
   }

@@ -1,8 +1,9 @@
 // The settings window with the most topics a user may keep: 50 topics of 20 channels, 1000
 // channels in all. Prints the time the topics tab takes to draw its list, to open the editor for
-// one topic and to save it (the whole list stored and a backup built), each beside the same step
-// for a single topic of one channel measured in the same run. The save is also timed with the
-// page-script cipher in place of the platform's, the way every save ran before.
+// one topic and to save it (until the store holds the whole list), each beside the same step for
+// a single topic of one channel measured in the same run. The save is also timed with the
+// platform's cipher (WebCrypto) in place of the page script's. Then the backup that follows a
+// save and the parts a save is made of, each timed alone: what explains the figure.
 import { afterAll, beforeAll, describe, it } from 'vitest';
 import { hooks, launchApp, type AppSession } from '../../e2e/harness';
 import { afterWarmUp, printFigure, printRatio } from '../figures';
@@ -27,25 +28,49 @@ async function measure(app: AppSession): Promise<Record<string, number[]>> {
   await app.pageReady();
   const result = await app.run<Record<string, number[]>>(`
     const runs = arguments[0];
-    const tab = ${hooks}.app.tabs.topics;
-    const times = { list: [], editor: [], save: [], scriptSave: [] };
+    const automation = ${hooks};
+    const tab = automation.app.tabs.topics;
+    const times = { list: [], editor: [], save: [], backup: [], platformSave: [], json: [], seal: [], platformSeal: [], store: [], settingsSave: [], backupText: [], handOver: [] };
+    const time = async (step, work) => {
+      const t = performance.now();
+      const value = await work();
+      times[step].push(performance.now() - t);
+      return value;
+    };
     for (let i = 0; i <= runs; i++) {
-      let t = performance.now();
-      await tab.showList();
-      times.list.push(performance.now() - t);
-      const topics = ${hooks}.settings.localTopics;
-      t = performance.now();
+      await time('list', () => tab.showList());
+      const topics = automation.settings.localTopics;
+      await time('editor', () => tab.showEditor(topics[topics.length - 1], topics.length - 1));
+      // Each save stores a list that differs from the one stored before, as a user's edit does.
+      tab.editor.state.topicName = 'Topic ' + (topics.length - 1) + ' run ' + i;
+      await time('save', () => tab.editor.save());
+      // The backup follows the confirmed save; the next step waits for it to be handed over.
+      await time('backup', () => tab.lastBackup);
       await tab.showEditor(topics[topics.length - 1], topics.length - 1);
-      times.editor.push(performance.now() - t);
-      t = performance.now();
-      await tab.editor.save();
-      times.save.push(performance.now() - t);
-      await tab.showEditor(topics[topics.length - 1], topics.length - 1);
-      ${hooks}.useScriptCipher(true);
-      t = performance.now();
-      await tab.editor.save();
-      times.scriptSave.push(performance.now() - t);
-      ${hooks}.useScriptCipher(false);
+      tab.editor.state.topicName = 'Topic ' + (topics.length - 1) + ' platform run ' + i;
+      automation.usePlatformCipher(true);
+      await time('platformSave', () => tab.editor.save());
+      await tab.lastBackup;
+      automation.usePlatformCipher(false);
+
+      // The parts of a save one by one: the topic list's JSON, its encryption by either cipher,
+      // the storage write through the host (one transaction and its sync), the backup's text and
+      // its hand-over to the download.
+      const { settings, storage, Cipher, storedJson, backupText, downloadDatFile } = automation;
+      const json = await time('json', () => storedJson(settings.localTopics.map((topic) => topic.asJson())));
+      // Texts a few blanks longer than the stored one: encrypted afresh, whatever was kept.
+      await time('seal', () => Cipher.enc3Async(json + ' '.repeat(2 * i + 1)));
+      automation.usePlatformCipher(true);
+      await time('platformSeal', () => Cipher.enc3Async(json + ' '.repeat(2 * i + 2)));
+      automation.usePlatformCipher(false);
+      const sealed = await Cipher.enc3Async(json);
+      // Under a key no window follows, so that no window reads it back meanwhile.
+      await time('store', () => storage.set({ benchTopicsCopy: sealed }));
+      const list = settings.localTopics;
+      list[list.length - 1].name = 'Topic ' + (list.length - 1) + ' store run ' + i;
+      await time('settingsSave', () => settings.saveLocalTopics(list));
+      const text = await time('backupText', () => backupText(settings));
+      await time('handOver', () => downloadDatFile(text, 'Vantrell/bench-backup.dat', false));
     }
     return times;`, RUNS);
   return Object.fromEntries(Object.entries(result).map(([step, values]) => [step, afterWarmUp(values)]));
@@ -72,8 +97,23 @@ describe('settings window with the most topics', () => {
       const most = printFigure('figure', `${step}: 50 topics × 20 channels`, full[step], 'ms', 1);
       printRatio(`${step}: 50 topics / 1 topic`, most, one);
     }
-    const script = printFigure('anchor', 'save with the page-script cipher: 50 topics × 20 channels', full.scriptSave, 'ms', 1);
-    const platform = printFigure('figure', 'save with the platform cipher: 50 topics × 20 channels', full.save, 'ms', 1);
+    const platform = printFigure('anchor', 'save with the platform cipher: 50 topics × 20 channels', full.platformSave, 'ms', 1);
+    const script = printFigure('figure', 'save with the page-script cipher: 50 topics × 20 channels', full.save, 'ms', 1);
     printRatio('save: platform cipher / page-script cipher', platform, script);
+    console.log('what a save costs, step by step (the backup follows the confirmed save)');
+    for (const [step, name] of [
+      ['backup', 'backup built and handed to the download'],
+      ['json', 'the topic list as JSON'],
+      ['seal', 'its encryption by the page-script cipher'],
+      ['platformSeal', 'its encryption by the platform cipher'],
+      ['store', 'storage write through the host, with its sync'],
+      ['settingsSave', 'the three together, as the settings store saves'],
+      ['backupText', 'the backup text'],
+      ['handOver', 'the backup handed to the download'],
+    ]) {
+      const one = printFigure('anchor', `${name}: 1 topic × 1 channel`, small[step], 'ms', 1);
+      const most = printFigure('figure', `${name}: 50 topics × 20 channels`, full[step], 'ms', 1);
+      printRatio(`${name}: 50 topics / 1 topic`, most, one);
+    }
   });
 });

@@ -164,7 +164,7 @@ describe('Alert.confirm', () => {
   it('empty title and button text mean the defaults', () => {
     void Alert.confirm('Sure?', '', '');
     const root = layer('global-confirm-overlay-0');
-    expect(texts(root, '.al-title')).toEqual(['Confirm Action']);
+    expect(texts(root, '.al-title')).toEqual(['Confirm action']);
     expect(texts(root, '.al-btn')).toEqual(['OK', 'Cancel']);
   });
 

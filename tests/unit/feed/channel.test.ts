@@ -70,8 +70,8 @@ describe('Channel.id', () => {
 });
 
 describe('Channel record', () => {
-  it('shows "Unnamed Channel" for an empty name', () => {
-    expect(Channel.fromUrlName('https://t.me/s/a', '').displayName).toBe('Unnamed Channel');
+  it('shows "Unnamed channel" for an empty name', () => {
+    expect(Channel.fromUrlName('https://t.me/s/a', '').displayName).toBe('Unnamed channel');
     expect(Channel.fromUrlName('https://t.me/s/a', 'Alpha').displayName).toBe('Alpha');
   });
 

@@ -33,8 +33,8 @@ describe('DateFormatter', () => {
   it.each([
     ['three minutes', 3 * 60_000, '0+00:03', '3 minutes'],
     ['2 days 5 hours 56 minutes', ((2 * 24 + 5) * 60 + 56) * 60_000, '2+05:56', '2 days, 5 hours and 56 minutes'],
-    ['exactly 24 hours', 24 * 3_600_000, '1+00:00', '1 days, 0 hours and 0 minutes'],
-    ['one hour and a half', 90 * 60_000, '0+01:30', '1 hours and 30 minutes'],
+    ['exactly 24 hours', 24 * 3_600_000, '1+00:00', '1 day, 0 hours and 0 minutes'],
+    ['one hour and a half', 90 * 60_000, '0+01:30', '1 hour and 30 minutes'],
     ['59 seconds', 59_000, '0+00:00', '0 minutes'],
     ['a few seconds in the future', -5_000, '0+00:00', '0 minutes'],
   ])('age of %s', (_name, ageMs, styleA, styleB) => {
@@ -98,9 +98,7 @@ describe('DateFormatter', () => {
     useCatalogue('he');
     vi.useFakeTimers({ now });
     const text = new DateFormatter('AGE').formatAge(new Date(now.getTime() - 90 * 60_000), 'b');
-    expect(text).toMatch(/[\u0590-\u05FF]/);
-    expect(text).toContain('1');
-    expect(text).toContain('30');
+    expect(text).toBe('שעה אחת, 30 דקות');
     useCatalogue('xx');
   });
 });

@@ -327,8 +327,8 @@ describe('ChannelPage', () => {
 
   it.each([
     ['<div class="tgme_channel_info_header_title"><span dir="auto">  Tech  </span></div>', 'Tech'],
-    ['<div class="tgme_channel_info_header_title"> </div>', 'Unknown Channel'],
-    ['', 'Unknown Channel'],
+    ['<div class="tgme_channel_info_header_title"> </div>', 'Unknown channel'],
+    ['', 'Unknown channel'],
   ])('channel name of %j is %j', (inner, expected) => {
     expect(page(inner).chName).toBe(expected);
   });

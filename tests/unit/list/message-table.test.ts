@@ -308,7 +308,7 @@ describe('keyboard commands and the sidebar', () => {
     h.table.doTopicRefresh(channels('a', 'b'), false, 'l_t');
     h.table.setItems([...manyPosts(2, 'a', 100), ...manyPosts(3, 'b', 200)]);
     const all = () => document.querySelector('.mt-sidebar-all') as HTMLElement;
-    expect(all().querySelector('.mt-sidebar-name')!.textContent).toBe('Deselect All');
+    expect(all().querySelector('.mt-sidebar-name')!.textContent).toBe('Deselect all');
     expect(all().querySelector('.mt-sidebar-count')!.textContent).toBe('5');
     all().click();
     expect(panel()).toBe('No channels selected. Please select a channel from the sidebar or top menu to view messages.');
@@ -339,12 +339,12 @@ describe('keyboard commands and the sidebar', () => {
     h.table.doTopicRefresh(channels(...names), false, 'l_big');
     for (const name of names) (document.querySelector(`.mt-sidebar-row[data-id="${name}"] .mt-sidebar-act`) as HTMLElement).click();
     expect(h.alerts).toEqual(['You cannot select more than 20 channels for a single topic.']);
-    expect(document.querySelector('.mt-sidebar-create')!.textContent).toBe('Create Topic (20)');
+    expect(document.querySelector('.mt-sidebar-create')!.textContent).toBe('Create topic (20)');
     press('KeyZ');
     expect(h.editor.at(-1)!.length).toBe(20);
     expect(h.editor.at(-1)![0]).toEqual({ name: 'CH0', url: 'https://t.me/s/ch0' });
     press('KeyF');
-    expect(document.querySelector('.mt-sidebar-create')!.textContent).toBe('Create Topic (0)');
+    expect(document.querySelector('.mt-sidebar-create')!.textContent).toBe('Create topic (0)');
     press('KeyS');
     press('KeyD');
     expect(document.querySelector('.mt-sidebar-act.is-selected')?.closest<HTMLElement>('.mt-sidebar-row')?.dataset.id).toBe('ch1');

@@ -163,7 +163,7 @@ describe('copy confirmations', () => {
     await vi.advanceTimersByTimeAsync(1500);
     expect(label()).toBe('Copied!');
     await vi.advanceTimersByTimeAsync(600);
-    expect([label(), copy.classList.contains('lb-copied')]).toEqual(['Copy Link', false]);
+    expect([label(), copy.classList.contains('lb-copied')]).toEqual(['Copy link', false]);
     expect(writes).toEqual(['https://t.me/dealsil/5', 'https://t.me/dealsil/5']);
   });
 
@@ -175,7 +175,7 @@ describe('copy confirmations', () => {
     await Promise.resolve();
     await Promise.resolve();
     expect(share.querySelector('.sb-copy')!.classList.contains('sb-copied')).toBe(false);
-    expect([...share.querySelectorAll('img')].map((i) => i.alt)).toEqual(['Copy Link', 'Telegram', 'WhatsApp', 'Facebook', 'Twitter']);
+    expect([...share.querySelectorAll('img')].map((i) => i.alt)).toEqual(['Copy link', 'Telegram', 'WhatsApp', 'Facebook', 'Twitter']);
     expect(new LinkBar('').render(document.body).className).toBe('lb-bar lb-hidden');
   });
 });

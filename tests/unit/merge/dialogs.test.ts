@@ -47,13 +47,13 @@ describe('conflict dialog', () => {
     const root = overlay('conflict-overlay');
     expect(root.querySelector('.ov-close')).toBeNull();
     expect(root.querySelector('.ov-dialog')!.classList.contains('ov-fit-content')).toBe(true);
-    expect(root.querySelector('h3')!.textContent).toBe('⚠️ Import Conflicts');
+    expect(root.querySelector('h3')!.textContent).toBe('⚠️ Import conflicts');
     expect(root.textContent).toContain('Some imported topics have the same name as existing ones');
     expect([...root.querySelectorAll('option')].map((option) => [option.value, option.textContent])).toEqual([
       ['new', 'Import as new topic'],
-      ['slice', 'Merge and Slice (discard excess channels)'],
+      ['slice', 'Merge and slice (discard excess channels)'],
       ['new', 'Import as new topic'],
-      ['slice', 'Merge and Slice (discard excess channels)'],
+      ['slice', 'Merge and slice (discard excess channels)'],
     ]);
     // Nothing is committed while the question is open.
     expect(settings.localTopics.map((t) => t.channels.length)).toEqual([20, 18]);
@@ -135,9 +135,9 @@ describe('import report', () => {
     expect(container.querySelector('hr')).toBeNull();
     const summary = container.querySelector('.mu-summary')!;
     expect([...summary.querySelectorAll('tr')].map((row) => [row.cells[0].textContent, row.cells[1].textContent])).toEqual([
-      ['Topics Added', '3'],
-      ['Topics Updated', '1'],
-      ['Total Channels Added', '5'],
+      ['Topics added', '3'],
+      ['Topics updated', '1'],
+      ['Total channels added', '5'],
     ]);
     const table = container.querySelector('.mu-topics')!;
     expect(texts(table, 'thead th')).toEqual(['Topic', 'Action', 'Added', 'Omitted']);

@@ -45,7 +45,7 @@ describe('word lists', () => {
 });
 
 describe('select choices for a stored value', () => {
-  const sides = [{ value: '1', label: 'Show Sidebar' }, { value: '2', label: 'Hide Sidebar' }];
+  const sides = [{ value: '1', label: 'Show sidebar' }, { value: '2', label: 'Hide sidebar' }];
 
   it.each([
     // case, value, selected, other choice
@@ -69,8 +69,8 @@ describe('select choices for a stored value', () => {
     ['zero is a value, not inherit', 0, '0', '0'],
     ['an unlisted value', 3, '3', '3'],
   ])('override select, %s', (_case, value, selected, other) => {
-    const choices = overrideChoicesFor(sides, value, '— Inherit from Global —', '(other)');
-    expect(choices.options[0]).toEqual({ value: '-1', label: '— Inherit from Global —' });
+    const choices = overrideChoicesFor(sides, value, '— Inherit from global —', '(other)');
+    expect(choices.options[0]).toEqual({ value: '-1', label: '— Inherit from global —' });
     expect([choices.selected, choices.other]).toEqual([selected, other]);
   });
 
@@ -132,18 +132,18 @@ describe('topic editor checks', () => {
 
   it.each([
     // case, state, limits, expected title, expected text (part)
-    ['a blank name', state('  '), limits(), 'Missing Fields', 'Please enter a topic name.'],
-    ['21 rows', state('Big', many(21)), limits(), 'Limit Reached', 'more than 20 channels'],
-    ['a row with only a link', state('T', rows(['A', '@a'], ['', '@b'])), limits(), 'Incomplete Data', 'Some rows are incomplete.'],
-    ['a row with only a name', state('T', rows(['A', ''])), limits(), 'Incomplete Data', 'Some rows are incomplete.'],
-    ['links differing in letter case', state('T', rows(['A', 'https://t.me/s/News'], ['B', 'https://t.me/s/news'])), limits(), 'Duplicate Entry', 'duplicate URLs in this topic'],
-    ['one channel written two ways', state('T', rows(['A', '@news'], ['B', 't.me/news'])), limits(), 'Duplicate Entry', 'duplicate URLs in this topic'],
-    ['names differing in letter case and blanks', state('T', rows(['News', '@a'], [' news ', '@b'])), limits(), 'Duplicate Entry', 'duplicate Display Names'],
-    ['both kinds', state('T', rows(['N', '@a'], ['n', '@a'])), limits(), 'Duplicate Entry', 'duplicate URLs or Names'],
+    ['a blank name', state('  '), limits(), 'Missing fields', 'Please enter a topic name.'],
+    ['21 rows', state('Big', many(21)), limits(), 'Limit reached', 'more than 20 channels'],
+    ['a row with only a link', state('T', rows(['A', '@a'], ['', '@b'])), limits(), 'Incomplete data', 'Some rows are incomplete.'],
+    ['a row with only a name', state('T', rows(['A', ''])), limits(), 'Incomplete data', 'Some rows are incomplete.'],
+    ['links differing in letter case', state('T', rows(['A', 'https://t.me/s/News'], ['B', 'https://t.me/s/news'])), limits(), 'Duplicate entry', 'duplicate URLs in this topic'],
+    ['one channel written two ways', state('T', rows(['A', '@news'], ['B', 't.me/news'])), limits(), 'Duplicate entry', 'duplicate URLs in this topic'],
+    ['names differing in letter case and blanks', state('T', rows(['News', '@a'], [' news ', '@b'])), limits(), 'Duplicate entry', 'duplicate Display Names'],
+    ['both kinds', state('T', rows(['N', '@a'], ['n', '@a'])), limits(), 'Duplicate entry', 'duplicate URLs or Names'],
     ['a link naming no channel', state('T', rows(['A', '@a'], ['B', 'plain text'])), limits(), 'Invalid link', 'not links to a public channel'],
     ['an invitation link', state('T', rows(['A', 'https://t.me/+AbCdEf12'])), limits(), 'Invalid link', 'not links to a public channel'],
     ['a link to another site', state('T', rows(['A', 'https://example.com/news'])), limits(), 'Invalid link', 'not links to a public channel'],
-    ['11 new rows with 990 elsewhere', state('T', many(11)), limits({ busyLocalCount: 990 }), 'Limit Reached',
+    ['11 new rows with 990 elsewhere', state('T', many(11)), limits({ busyLocalCount: 990 }), 'Limit reached',
       'You cannot add more than 10 channels to this topic. You are limited to 1000 custom channels in total, and you already have 990 in other topics.'],
   ])('refuses %s', (_case, form, given, title, text) => {
     const check = checkTopicForm(form, given);

@@ -128,28 +128,28 @@ describe('TabManager', () => {
 });
 
 describe('form rows', () => {
-  const options = [{ value: '1', label: 'Show Sidebar' }, { value: '2', label: 'Hide Sidebar' }];
+  const options = [{ value: '1', label: 'Show sidebar' }, { value: '2', label: 'Hide sidebar' }];
   const tab = () => new PlainTab(settings, root);
 
   it.each([
     // case, stored value, shown value, shown label, option count
-    ['null inherits', null, '-1', '— Inherit from Global —', 3],
-    ['a listed value', 2, '2', 'Hide Sidebar', 3],
+    ['null inherits', null, '-1', '— Inherit from global —', 3],
+    ['a listed value', 2, '2', 'Hide sidebar', 3],
     ['a value the list leaves out', 3, '3', '(other)', 4],
   ])('override select: %s', (_case, value, shownValue, label, count) => {
     const changes: string[] = [];
-    const select = tab().makeOverrideSelect(root, 'Sidebar Default:', options, value, (v) => changes.push(v));
+    const select = tab().makeOverrideSelect(root, 'Sidebar default:', options, value, (v) => changes.push(v));
     expect([select.value, select.selectedOptions[0].textContent, select.options.length]).toEqual([shownValue, label, count]);
     expect(select.style.width).toBe('250px');
     choose(select, '-1');
     choose(select, '1');
     expect(changes).toEqual(['-1', '1']);
-    expect($(`label[for="${select.id}"]`, root).textContent).toBe('Sidebar Default:');
+    expect($(`label[for="${select.id}"]`, root).textContent).toBe('Sidebar default:');
   });
 
   it('a plain select keeps showing an unlisted value until the user changes it', () => {
     const changes: string[] = [];
-    const select = tab().makeSelect(root, 'Default Sidebar:', options, 3, (v) => changes.push(v));
+    const select = tab().makeSelect(root, 'Default sidebar:', options, 3, (v) => changes.push(v));
     expect([select.value, select.selectedOptions[0].textContent]).toEqual(['3', '(other)']);
     expect(changes).toEqual([]);
   });
@@ -160,7 +160,7 @@ describe('form rows', () => {
     ['text that is no number', 'abc', []],
   ])('number field: %s', (_case, typed, expected) => {
     const changes: number[] = [];
-    const input = tab().makeNumberInput(root, 'Font Size:', 16, 10, 30, 1, (v) => changes.push(v));
+    const input = tab().makeNumberInput(root, 'Font size:', 16, 10, 30, 1, (v) => changes.push(v));
     expect([input.min, input.max, input.step, input.value, input.style.width]).toEqual(['10', '30', '1', '16', '120px']);
     type(input, typed, 'change');
     expect(changes).toEqual(expected);
@@ -168,7 +168,7 @@ describe('form rows', () => {
 
   it('word list: one word per line shown, typed text split at commas and line breaks', () => {
     const lists: string[][] = [];
-    const area = tab().makeTextArea(root, 'Special Alerts', 'help', ['sale', 'מבצע'], (v) => lists.push(v));
+    const area = tab().makeTextArea(root, 'Special alerts', 'help', ['sale', 'מבצע'], (v) => lists.push(v));
     expect(area.value).toBe('sale\nמבצע');
     expect(area.placeholder).toBe('word1\nword2\nword3...');
     type(area, ' a , b,,\n c ');
@@ -177,7 +177,7 @@ describe('form rows', () => {
   });
 
   it('word list: entries that ask for nothing are flagged at the field while they are there', () => {
-    const area = tab().makeTextArea(root, 'Special Alerts', 'help', ['₪', 'sale'], () => undefined, true);
+    const area = tab().makeTextArea(root, 'Special alerts', 'help', ['₪', 'sale'], () => undefined, true);
     const warning = area.nextElementSibling as HTMLElement;
     expect(warning.classList.contains('st-warning')).toBe(true);
     expect(warning.hidden).toBe(false);
@@ -193,7 +193,7 @@ describe('form rows', () => {
 
   it('word override: the text area shows only while switched on, and the label switches it', () => {
     const toggles: boolean[] = [];
-    const area = tab().makeOverrideTextArea(root, 'Override Alert Words', 'help', false, [], (on) => toggles.push(on), () => undefined);
+    const area = tab().makeOverrideTextArea(root, 'Override alert words', 'help', false, [], (on) => toggles.push(on), () => undefined);
     const block = area.parentElement as HTMLElement;
     const box = $<HTMLInputElement>('input[type="checkbox"]', root);
     expect(block.hidden).toBe(true);
@@ -247,9 +247,9 @@ describe('topics tab', () => {
     expect($('.tp-empty-text', root).textContent).toBe("You haven't created any custom topics yet. Create one to get started!");
     const counting = ['.tp-export', '.tp-delete-selected', '.tp-delete-all'].map((css) => $<HTMLButtonElement>(css, root));
     expect(counting.map((button) => [button.textContent, button.disabled])).toEqual([
-      ['📤 Export Collection (0)', true],
-      ['🗑️ Delete Selected (0)', true],
-      ['Delete All (0)', true],
+      ['📤 Export collection (0)', true],
+      ['🗑️ Delete selected (0)', true],
+      ['Delete all (0)', true],
     ]);
   });
 
@@ -258,7 +258,7 @@ describe('topics tab', () => {
     await topicsTab();
     tick(1);
     tick(2);
-    expect($('.tp-export', root).textContent).toBe('📤 Export Collection (2)');
+    expect($('.tp-export', root).textContent).toBe('📤 Export collection (2)');
     drag(0, 3);
     await vi.waitFor(() => expect(texts('.tp-name', root)).toEqual(['T1', 'T2', 'T3', 'T0']));
     expect(ticked()).toEqual(['T1', 'T2']);
@@ -287,7 +287,7 @@ describe('topics tab', () => {
     await confirmYes();
     await vi.waitFor(() => expect(texts('.tp-name', root)).toEqual(['T1', 'T3']));
     expect(ticked()).toEqual([]);
-    expect($('.tp-delete-all', root).textContent).toBe('Delete All (2)');
+    expect($('.tp-delete-all', root).textContent).toBe('Delete all (2)');
     expect(HTMLAnchorElement.prototype.click).toHaveBeenCalled();
   });
 
@@ -327,7 +327,7 @@ describe('topic editor', () => {
     $('.te-add-row', root).click();
     expect(rows()).toHaveLength(20);
     const message = openMessage();
-    expect([message?.title, message?.text]).toEqual(['Limit Reached', 'A single topic cannot contain more than 20 channels.']);
+    expect([message?.title, message?.text]).toEqual(['Limit reached', 'A single topic cannot contain more than 20 channels.']);
     message?.ok();
   });
 
@@ -354,7 +354,7 @@ describe('topic editor', () => {
     expect(texts('.te-handle', root)).toEqual(['🔒']);
     expect($$('.te-row-btn, .te-add-row, .te-row input', root)).toEqual([]);
     const loading = $<HTMLSelectElement>('.te-overrides select', root);
-    expect([loading.disabled, loading.value, loading.parentElement?.title]).toEqual([true, 'true', 'Loading Mode is locked for Mega-Topics.']);
+    expect([loading.disabled, loading.value, loading.parentElement?.title]).toEqual([true, 'true', 'Loading mode is locked for mega-topics.']);
     type($('#te-topic-name', root), 'Mega news');
     choose($$('.te-overrides select', root)[1] as HTMLSelectElement, '1');
     $('.te-save', root).click();
@@ -383,7 +383,7 @@ describe('topic editor', () => {
     expect(texts('#te-merge-choice option', root)).toEqual(['➕ Create new topic', '📂 News']);
     expect(rows().map((row) => $$('input', row).length)).toEqual([2, 2]);
     choose(merge, '0');
-    await vi.waitFor(() => expect($('.te-title', root).textContent).toBe('✏️ Edit Topic: News'));
+    await vi.waitFor(() => expect($('.te-title', root).textContent).toBe('✏️ Edit topic: News'));
     expect(texts('.te-row-label', root)).toEqual(['A']);
     expect($$('.te-row-url', root).map((input) => (input as HTMLInputElement).value)).toEqual(['@b']);
     $('.te-cancel', root).click();

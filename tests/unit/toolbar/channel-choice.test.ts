@@ -13,10 +13,10 @@ afterAll(() => Locale._resetForTests());
 describe('selectorLabel', () => {
   it.each([
     ['3 of 5 selected', five, mapOf(['a', 'c', 'e']), 'Selected 3/5', 'נבחרו 3/5'],
-    ['the only channel of a one-channel topic', [channel('solo', 'Solo')], { solo: true }, 'All Channels (1)', 'כל הערוצים (1)'],
-    ['none of 5', five, mapOf([]), 'Select Channel (0/5)', 'בחירת ערוץ (0/5)'],
-    ['an empty map counts no channel', five, {}, 'Select Channel (0/5)', 'בחירת ערוץ (0/5)'],
-    ['all of 5', five, mapOf(['a', 'b', 'c', 'd', 'e']), 'All Channels (5)', 'כל הערוצים (5)'],
+    ['the only channel of a one-channel topic', [channel('solo', 'Solo')], { solo: true }, 'All channels (1)', 'כל הערוצים (1)'],
+    ['none of 5', five, mapOf([]), 'Select channel (0/5)', 'בחירת ערוץ (0/5)'],
+    ['an empty map counts no channel', five, {}, 'Select channel (0/5)', 'בחירת ערוץ (0/5)'],
+    ['all of 5', five, mapOf(['a', 'b', 'c', 'd', 'e']), 'All channels (5)', 'כל הערוצים (5)'],
     ['one of 5 names it', five, mapOf(['d']), 'D (1/5)', 'D (1/5)'],
     ['a selected id outside the list is named "Channel"', five, { ...mapOf([]), ghost: true }, 'Channel (1/5)', 'ערוץ (1/5)'],
     ['a selected id outside the list counts as selected', five, { ...mapOf(['a', 'b']), ghost: true }, 'Selected 3/5', 'נבחרו 3/5'],

@@ -96,23 +96,23 @@ describe('expand-all and view mode', () => {
     const toolbar = makeToolbar([], TableMode.TableInline);
     const expand = $('.tb-expand');
     expect(shown(expand)).toBe(true);
-    expect(expand.textContent).toBe('📖 open messages');
+    expect(expand.textContent).toBe('📖 Open messages');
     expand.click();
-    expect(expand.textContent).toBe('📕 close messages');
+    expect(expand.textContent).toBe('📕 Close messages');
     expect(expand.getAttribute('aria-expanded')).toBe('true');
 
     toolbar.setTableMode(TableMode.Grid);
     expect(shown(expand)).toBe(false);
     toolbar.setTableMode(TableMode.TableInline);
     expect(shown(expand)).toBe(true);
-    expect(expand.textContent).toBe('📕 close messages');
+    expect(expand.textContent).toBe('📕 Close messages');
     expect(calls.filter(([name]) => name !== 'onSideMode')).toEqual([
       ['onExpand', true], ['onTableMode', TableMode.Grid], ['onTableMode', TableMode.TableInline],
     ]);
 
     calls.length = 0;
     toolbar.setExpandState(false);
-    expect(expand.textContent).toBe('📖 open messages');
+    expect(expand.textContent).toBe('📖 Open messages');
     toolbar.setTableMode(TableMode.TableInline);
     expect(calls).toEqual([]);
   });
@@ -131,7 +131,7 @@ describe('expand-all and view mode', () => {
     expect(shown($('.tb-expand'))).toBe(false);
     expect($('.vm-menu').classList.contains('show')).toBe(false);
     expect(grid.classList.contains('active')).toBe(true);
-    expect($('.vm-text').textContent).toBe('☷ Cards + Modal Window');
+    expect($('.vm-text').textContent).toBe('☷ Cards + modal window');
   });
 
   it('closes the view-mode menu on a click elsewhere', () => {
@@ -151,7 +151,7 @@ describe('show/hide-channels', () => {
     expect(side.textContent).toBe('👁️ Show channels');
     expect(side.getAttribute('aria-expanded')).toBe('false');
     side.click();
-    expect(side.textContent).toBe('👁️ hide channels');
+    expect(side.textContent).toBe('👁️ Hide channels');
     expect(side.getAttribute('aria-expanded')).toBe('true');
     // The sidebar reports the mode back through the window: nothing happens a second time.
     toolbar.setSideMode(SideMode.Show);
@@ -193,7 +193,7 @@ describe('channel selector', () => {
     expect(document.querySelectorAll('.cs-row')).toHaveLength(6);
     expect($<HTMLInputElement>('.cs-all .cs-box').checked).toBe(false);
     made.setSelectedByMap(allOf(true));
-    expect($('.cs-label').textContent).toBe('All Channels (5)');
+    expect($('.cs-label').textContent).toBe('All channels (5)');
     expect($<HTMLInputElement>('.cs-all .cs-box').checked).toBe(true);
     made.updateChannels([], {});
     expect(shown($('.cs-root'))).toBe(false);
@@ -212,7 +212,7 @@ describe('channel selector', () => {
     expect(seen.at(-1)).toEqual({ ...allOf(true), b: false });
     expect(isOpen()).toBe(true);
     // The selector shows the map it is given back, not its own request.
-    expect($('.cs-label').textContent).toBe('All Channels (5)');
+    expect($('.cs-label').textContent).toBe('All channels (5)');
 
     (row('all').querySelector('.cs-box') as HTMLInputElement).click();
     expect(seen.at(-1)).toEqual(allOf(false));
@@ -254,7 +254,7 @@ describe('channel selector', () => {
     });
     watched.render(cells);
     watched.selectTopic(news);
-    expect(labels).toEqual(['Select Channel (0/2)']);
+    expect(labels).toEqual(['Select channel (0/2)']);
 
     toolbar.selectTopic(news);
     expect(shown($('.cs-root'))).toBe(true);
@@ -323,11 +323,11 @@ describe('header', () => {
   it.each([
     // Across days both ends name their day, also the one that is today.
     ['a range ending today', new Date(2022, 1, 13, 14, 5), new Date(2022, 1, 12, 10, 0), '2022-02-12 10:00 – 2022-02-13 14:05',
-      'Newest: 0 minutes ago\nOldest: 1 days, 4 hours and 5 minutes ago'],
+      'Newest: 0 minutes ago\nOldest: 1 day, 4 hours and 5 minutes ago'],
     ['a range within today', new Date(2022, 1, 13, 13, 0), new Date(2022, 1, 13, 9, 30), '09:30 – 13:00',
-      'Newest: 1 hours and 5 minutes ago\nOldest: 4 hours and 35 minutes ago'],
+      'Newest: 1 hour and 5 minutes ago\nOldest: 4 hours and 35 minutes ago'],
     ['a range within an earlier day', new Date(2022, 1, 11, 18, 0), new Date(2022, 1, 11, 9, 0), '2022-02-11 09:00 – 18:00',
-      'Newest: 1 days, 20 hours and 5 minutes ago\nOldest: 2 days, 5 hours and 5 minutes ago'],
+      'Newest: 1 day, 20 hours and 5 minutes ago\nOldest: 2 days, 5 hours and 5 minutes ago'],
     ['a range across the year', new Date(2022, 0, 1, 0, 10), new Date(2021, 11, 31, 23, 50), '2021-12-31 23:50 – 2022-01-01 00:10',
       'Newest: 43 days, 13 hours and 55 minutes ago\nOldest: 43 days, 14 hours and 15 minutes ago'],
     ['no dates', null, null, '-', null],

@@ -63,7 +63,7 @@ export class ChannelBrowser {
   }
 
   render(parent: HTMLElement): void {
-    const button = barButton(parent, 'cb-open-btn', msg('18e474c1_a0f2_4588_8fc8_b9d2a3f01b31', '⭐ Browse Channels'));
+    const button = barButton(parent, 'cb-open-btn', msg('18e474c1_a0f2_4588_8fc8_b9d2a3f01b31', '⭐ Browse channels'));
     button.addEventListener('click', () => void this._open());
     this.el_button = button;
   }
@@ -99,7 +99,7 @@ export class ChannelBrowser {
 
   _renderUI(): void {
     this._isInit = true;
-    this._overlay = new BrowserOverlay('cb-overlay', false, msg('18e474c1_a0f2_4588_8fc8_b9d2a3f01b31', '⭐ Browse Channels'));
+    this._overlay = new BrowserOverlay('cb-overlay', false, msg('18e474c1_a0f2_4588_8fc8_b9d2a3f01b31', '⭐ Browse channels'));
     this._overlay.onClose = () => {
       if (this._searchTimeout !== null) clearTimeout(this._searchTimeout);
       this._searchTimeout = null;
@@ -129,7 +129,7 @@ export class ChannelBrowser {
     const options: Array<[string, string]> = [
       ['he', msg('f3f8ac79_5381_4227_a1c8_41c216b11475', 'עברית (Hebrew)')],
       ['en', msg('97c9fb57_be13_4549_829f_0add7566587b', 'English')],
-      ['', msg('535d543a_e6f4_45c7_ac90_59d97023f7b9', '🌍 All Languages')],
+      ['', msg('535d543a_e6f4_45c7_ac90_59d97023f7b9', '🌍 All languages')],
     ];
     for (const [value, text] of options) {
       const option = Html.createT(language, 'option', '', text);
@@ -228,7 +228,7 @@ export class ChannelBrowser {
       if (this._selected.length >= limit) {
         Alert.show(
           msg('dcf87c36_a37a_4682_875f_839c8bfece43', 'A single topic cannot contain more than {max} channels.', { max: limit }),
-          msg('f3e4688a_b0b9_46ea_8c19_5377c3351e1c', 'Limit Reached'),
+          msg('f3e4688a_b0b9_46ea_8c19_5377c3351e1c', 'Limit reached'),
         );
         return false;
       }
@@ -246,7 +246,7 @@ export class ChannelBrowser {
     const add = this.el_addBtn;
     if (!add) return;
     const count = this._selected.length;
-    add.textContent = msg('e035d21a_6042_4bc1_8659_9123c584a291', '📂 Add to Category ({count})', { count });
+    add.textContent = msg('e035d21a_6042_4bc1_8659_9123c584a291', '📂 Add to category ({count})', { count });
     add.classList.toggle('disabled', count === 0);
     add.setAttribute('aria-disabled', String(count === 0));
   }

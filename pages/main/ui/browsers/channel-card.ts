@@ -1,6 +1,7 @@
 // One popular channel in the channel browser: its name, its subscribers and an Open button. A
 // click picks it for a new topic or gives the pick back, when the browser accepts.
 import { msg } from '../../../common/base/locale';
+import { plural } from '../../../common/base/plural';
 import type { Channel } from '../../../common/model/channel';
 import { Html } from '../../../common/ui/html';
 import { cardColourClass, formatCount, subscriberCount } from '../../model/browser-rules';
@@ -54,7 +55,11 @@ export class ChannelCard {
     const count = subscriberCount(channel.userCount);
     if (count !== null) {
       const users = formatCount(count, language);
-      Html.createT(card, 'div', 'cc-users', msg('e1c6b5b2_8a22_4187_920d_12c98233f2a1', '{userCount} subscribers', { userCount: users }));
+      const text = plural(count, {
+        one: () => msg('c566cc11_8c35_4061_8fc2_a99fb2dd5a28', '1 subscriber'),
+        other: () => msg('e1c6b5b2_8a22_4187_920d_12c98233f2a1', '{userCount} subscribers', { userCount: users }),
+      });
+      Html.createT(card, 'div', 'cc-users', text);
     }
     const open = Html.createT(card, 'button', 'cc-open', msg('d29940aa_e00f_44fa_8a8e_c628e3b3c375', 'Open'));
     open.type = 'button';

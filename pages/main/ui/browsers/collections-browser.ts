@@ -1,6 +1,7 @@
 // The collections browser: the data server's ready-made topic collections as cards, searchable and
 // filtered by language, each imported into the local topics through the import merge (with its
 // conflict dialog and report). The cards are one Tab stop, walked with the arrow keys.
+import { channelCount } from '../../../common/base/counted';
 import { msg } from '../../../common/base/locale';
 import { plural } from '../../../common/base/plural';
 import { Logger } from '../../../common/base/logger';
@@ -51,7 +52,7 @@ export class CollectionsBrowser {
   }
 
   render(parent: HTMLElement): void {
-    const button = barButton(parent, 'tk-open-btn', msg('3e334008_0af6_48a4_97ef_92e0a2567e5a', '🌐 Browse Collections'));
+    const button = barButton(parent, 'tk-open-btn', msg('3e334008_0af6_48a4_97ef_92e0a2567e5a', '🌐 Browse collections'));
     button.addEventListener('click', () => void this.open());
     this.el_button = button;
   }
@@ -74,7 +75,7 @@ export class CollectionsBrowser {
 
   _renderUI(): void {
     this._isInitialized = true;
-    this._overlay = new BrowserOverlay('tk-overlay', true, msg('3e334008_0af6_48a4_97ef_92e0a2567e5a', '🌐 Browse Collections'));
+    this._overlay = new BrowserOverlay('tk-overlay', true, msg('3e334008_0af6_48a4_97ef_92e0a2567e5a', '🌐 Browse collections'));
     this._overlay.onClose = () => {
       if (this._searchDebounce !== null) clearTimeout(this._searchDebounce);
       this._searchDebounce = null;
@@ -97,7 +98,7 @@ export class CollectionsBrowser {
     language.setAttribute('aria-label', msg('ab1a84cb_f033_411e_849d_415c234571e5', 'Language'));
     // The two language names are written in their own language, not translated.
     const options: Array<[string, string]> = [
-      ['all', msg('433b2e75_1b8b_4c29_b9d8_9ff45ea128c2', 'All Languages')],
+      ['all', msg('433b2e75_1b8b_4c29_b9d8_9ff45ea128c2', 'All languages')],
       ['en', 'English'],
       ['he', 'עברית'],
     ];
@@ -196,16 +197,12 @@ export class CollectionsBrowser {
       two: () => msg('2ea320dc_aeba_426f_8c72_2a3889223e18', '2 mega topics'),
       other: () => msg('fbe15d40_3cdb_4d73_a4b7_18f4a79585c2', '{count} mega topics', { count: counts.megaTopics }),
     }), counts.megaTopics > 0);
-    this._addStatBadge(stats, '📺', plural(counts.channels, {
-      one: () => msg('f4618f0c_bba5_4bdf_88bf_d02ea9a568b5', '1 channel'),
-      two: () => msg('df3e2b64_9ff3_4838_ad81_6305ae5345ce', '2 channels'),
-      other: () => msg('7414ec10_cfa9_48a3_b6aa_138c90f7a248', '{count} channels', { count: counts.channels }),
-    }), counts.channels > 0);
+    this._addStatBadge(stats, '📺', channelCount(counts.channels), counts.channels > 0);
 
     const importBtn = Html.create1(card, 'button', 'tk-import');
     importBtn.type = 'button';
     Html.createT(importBtn, 'span', 'tk-import-icon', '📥').setAttribute('aria-hidden', 'true');
-    Html.createT(importBtn, 'span', '', msg('28e1c757_13c5_4679_a2c1_dc26f9f1a71b', 'Import Collection'));
+    Html.createT(importBtn, 'span', '', msg('28e1c757_13c5_4679_a2c1_dc26f9f1a71b', 'Import collection'));
     importBtn.addEventListener('click', (event) => {
       event.stopPropagation();
       void this._confirmAndImport(collection);

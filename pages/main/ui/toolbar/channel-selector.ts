@@ -140,7 +140,7 @@ export class ChannelSelector {
     this._rows.clear();
 
     const channels = this._channels;
-    this._addRow(drop, ALL_ID, msg('b2db4a12_5bd6_4a9b_843e_21faebf9c316', 'Select All'), null,
+    this._addRow(drop, ALL_ID, msg('b2db4a12_5bd6_4a9b_843e_21faebf9c316', 'Select all'), null,
       (checked) => this._onSelect(mapWithAll(channels, checked), channels),
       () => this._onSelect(mapWithAll(channels, true), channels));
     for (const channel of channels) {

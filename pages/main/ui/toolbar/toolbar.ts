@@ -189,8 +189,8 @@ export class Toolbar {
     const button = this.el_expandBtn;
     if (!button) return;
     button.textContent = this._isExpanded
-      ? msg('ac381355_2253_4984_83f0_e2e16325bce5', '📕 close messages')
-      : msg('5c30872f_7747_43b6_9e37_a3ab8f2d79ff', '📖 open messages');
+      ? msg('ac381355_2253_4984_83f0_e2e16325bce5', '📕 Close messages')
+      : msg('5c30872f_7747_43b6_9e37_a3ab8f2d79ff', '📖 Open messages');
     button.setAttribute('aria-expanded', String(this._isExpanded));
   }
 
@@ -207,7 +207,7 @@ export class Toolbar {
     const button = this.el_sideBtn;
     if (!button) return;
     if (this._sideMode === SideMode.Show) {
-      button.textContent = msg('12063d01_7570_46d6_bcfe_e83a810f74c3', '👁️ hide channels');
+      button.textContent = msg('12063d01_7570_46d6_bcfe_e83a810f74c3', '👁️ Hide channels');
       button.setAttribute('aria-expanded', 'true');
     } else if (this._sideMode === SideMode.Hide) {
       button.textContent = msg('54c8e6e1_6450_4f01_b8d5_fa4518d6a369', '👁️ Show channels');

@@ -48,7 +48,7 @@ export class TopicBar {
     settings.addEventListener('click', () => void TopicBar.openSettings('general'));
 
     const help = barButton(buttons, 'tt-help', msg('d4e5f6a7_b8c9_40d1_e2f3_a4b5c6d7e8f9', '❓ Help'),
-      msg('b8c7d6e5_f4a3_42b1_c0d9_e8f7a6b5c4d3', 'Help and Explanations'));
+      msg('b8c7d6e5_f4a3_42b1_c0d9_e8f7a6b5c4d3', 'Help and explanations'));
     help.addEventListener('click', () => void TopicBar.openSettings('help'));
   }
 

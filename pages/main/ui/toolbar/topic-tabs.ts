@@ -285,7 +285,7 @@ export class TopicTabs {
     if (state.isActive) {
       Html.createT(more, 'span', 'tt-more-text', state.text);
     } else {
-      Html.createT(more, 'span', 'tt-more-text', msg('773ada93_6059_412e_b66c_2d5bb52cc550', 'More Topics'));
+      Html.createT(more, 'span', 'tt-more-text', msg('773ada93_6059_412e_b66c_2d5bb52cc550', 'More topics'));
     }
     Html.createT(more, 'span', 'tt-more-arrow', ARROW).setAttribute('aria-hidden', 'true');
     more.classList.toggle('active-dropdown', state.isActive);
