@@ -121,7 +121,7 @@ describe.each(['xx', 'he'] as const)('every shown text in %s comes from its cata
 
   it('in the settings window, every tab and the topic editor, and the help page', async () => {
     clear();
-    for (const tab of ['display', 'global', 'topics', 'help', 'about']) {
+    for (const tab of ['display', 'global', 'topics', 'channels', 'help', 'about']) {
       await app.navigate(`options/options.html#${tab}`);
       await app.pageReady();
       if (tab === 'help') await app.waitFor(`return document.querySelector('.help-frame')?.contentDocument?.querySelectorAll('.hp-section').length > 0`);

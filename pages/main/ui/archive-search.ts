@@ -126,7 +126,7 @@ export class ArchiveSearch {
     this._setNote(
       more
         ? msg('17805007_379e_47c9_949f_db8518abe27d', '{count}+ found in the archive', { count })
-        : plural(matched.length, {
+        : plural(matched, {
           one: () => msg('ac82e73b_bd7c_4d12_8a6b_b2e4dae152ad', '1 found in the archive'),
           other: () => msg('bf4db7bf_8ad0_4aa6_b83c_f08357a83dcc', '{count} found in the archive', { count }),
         }),
