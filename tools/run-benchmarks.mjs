@@ -17,6 +17,8 @@ const steps = [
     webview(...['header-area', 'list', 'options', 'storage'].map((name) => `tests/bench/webview/${name}.webview.ts`))],
   ['search over the archive: 200,000 posts, the host\'s index query beside the linear scan, then the page\'s filter over its first 100 candidates', 'sh', ['-c',
     'cmake --build build --target archive_search_bench >/dev/null && build/archive_search_bench build/search-candidates.json && npx vite-node --config vitest.config.ts tools/bench/archive-search-filter.ts build/search-candidates.json']],
+  ['unread counts over the archive: 50 topic tabs over 1,000 channels of 500 posts, the host\'s count per channel beside each post\'s state on its own row', 'sh', ['-c',
+    'cmake --build build --target unread_counts_bench >/dev/null && build/unread_counts_bench']],
   ['query filter in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/query-filter.bench.ts']],
   ['ciphers in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/cipher.bench.ts']],
 ];
