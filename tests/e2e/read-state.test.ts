@@ -4,7 +4,7 @@
 // unread counts on the tabs, the sidebar rows and the window title after a refresh brings two new
 // posts and after a restart, with the "New since" divider above what arrived since the last look;
 // the unread-only toggle kept across starts; alerts skip posts already read.
-import { mkdirSync, mkdtempSync, readFileSync, existsSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -244,11 +244,24 @@ describe('read state', () => {
     await a.click('.rs-toast-undo');
     await sleep(300);
     expect(await counts(a)).toEqual(reference);
+    // How read posts look beside unread ones, in both views of a table and in the cards.
+    await a.execute('window.scrollTo(0, 0)');
+    for (const [mode, name] of [[2, 'table'], [3, 'cards']] as const) {
+      await setMode(a, mode);
+      for (const [width, height] of [[800, 600], [1280, 900]]) {
+        await a.setWindowSize(width, height);
+        await a.waitFor('return innerWidth === arguments[0]', 5000, width);
+        await sleep(500);
+        await a.screenshot(join(screenshots, `read-state-marks-${name}-xx-${width}x${height}.png`));
+      }
+    }
     await stop();
   }, 5 * 60_000);
 
   it('keeps counts across a restart, puts what arrived since under a divider, and remembers the unread-only toggle', async () => {
     addTwoPosts('rs_deals', 'מבצע');
+    // Notifications were allowed at an earlier start.
+    writeFileSync(join(dataDir, 'profile', 'data', 'notification-permissions.json'), JSON.stringify({ allowed: ['app://localhost'], denied: [] }));
     let a = await start();
     await settled(a);
     const shown = await counts(a);
@@ -307,8 +320,8 @@ describe('read state', () => {
         await a.screenshot(join(screenshots, `read-state-${locale}-${width}x${height}.png`));
       }
     }
-    await a.execute(`const s = ${hooks}.settings; s.locale = 'xx'; return s.save()`);
     await a.click('.tb-unread');
+    await a.waitFor(`return ${hooks}.readingList.table.unreadOnly === false`, 5000);
     await stop();
   }, 5 * 60_000);
 });
