@@ -531,31 +531,23 @@ Result<bool> PostArchive::undoAllRead(const std::vector<ChannelReadState>& befor
 
 Result<Json> PostArchive::unreadCounts(const std::vector<std::string>& channels, int64_t arrivedSince) {
     // Posts above the mark, less those marked read there, plus those marked unread below it. The
-    // first count walks the (channel, number) index alone unless an arrival time is asked for.
+    // first count walks the (channel, number) index alone unless an arrival time is asked for; the
+    // marks are few. One statement answers for every channel asked.
     std::string arrived = arrivedSince > 0 ? " AND p.first_seen >= ?2" : "";
     std::string sql =
-        "SELECT (SELECT count(*) FROM posts p WHERE p.channel = c.id AND p.number > c.read_upto" + arrived +
-        ") - (SELECT count(*) FROM read_marks m JOIN posts p ON p.channel = m.channel AND p.number = m.number "
-        "WHERE m.channel = c.id AND m.read = 1" +
-        arrived +
-        ") + (SELECT count(*) FROM read_marks m JOIN posts p ON p.channel = m.channel AND p.number = m.number "
-        "WHERE m.channel = c.id AND m.read = 0" +
-        arrived + ") FROM channels c WHERE c.id = ?1";
+        "SELECT c.id, (SELECT count(*) FROM posts p WHERE p.channel = c.id AND p.number > c.read_upto" + arrived +
+        ") + coalesce((SELECT sum(CASE m.read WHEN 0 THEN 1 ELSE -1 END) FROM read_marks m JOIN posts p ON "
+        "p.channel = m.channel AND p.number = m.number WHERE m.channel = c.id" +
+        arrived + "), 0) FROM channels c WHERE c.id IN (SELECT value FROM json_each(?1))";
     Statement count(m_db, sql.c_str());
     if (!count.ok()) return failure(m_db, "count");
     Json counts = Json::object();
-    for (const auto& channel : channels) {
-        count.reset();
-        count.text(1, channel);
-        if (arrivedSince > 0) count.integer(2, arrivedSince);
-        int step = count.step();
-        if (step == SQLITE_ROW)
-            counts[channel] = count.integerAt(0);
-        else if (step == SQLITE_DONE)
-            counts[channel] = 0;
-        else
-            return failure(m_db, "count");
-    }
+    for (const auto& channel : channels) counts[channel] = 0;
+    count.text(1, Json(channels).dump());
+    if (arrivedSince > 0) count.integer(2, arrivedSince);
+    int step;
+    while ((step = count.step()) == SQLITE_ROW) counts[count.textAt(0)] = count.integerAt(1);
+    if (step != SQLITE_DONE) return failure(m_db, "count");
     return counts;
 }
 

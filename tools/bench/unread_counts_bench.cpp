@@ -122,6 +122,7 @@ int main() {
     int64_t readTotal = 0, readAnchorTotal = 0;
     double read = medianMs([&] { readTotal = tabCounts(archive, channels); });
     double readAnchor = medianMs([&] { readAnchorTotal = perPost(db); });
+    double query = medianMs([&] { (void)archive.unreadCounts(channels, 0); });
     int64_t arrivedTotal = 0;
     double arrived = medianMs([&] {
         auto counts = archive.unreadCounts(channels, now);
@@ -133,6 +134,7 @@ int main() {
                 kPerChannel, kTopics, kPerTopic);
     std::printf("  partly read (19 unread a channel), every tab     median %8.2f ms  (tabs total %lld)\n", read,
                 static_cast<long long>(readTotal));
+    std::printf("    of which the host's query                      median %8.2f ms\n", query);
     std::printf("  anchor: each post's state on its own row         median %8.2f ms  (%.1fx; total %lld)\n", readAnchor,
                 readAnchor / read, static_cast<long long>(readAnchorTotal));
     std::printf("  nothing read (500 unread a channel), every tab   median %8.2f ms  (tabs total %lld)\n", first,
