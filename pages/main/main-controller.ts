@@ -328,12 +328,16 @@ export class MainController {
     const epoch = table.listEpoch;
     // What was read is known before anything is painted, so the list does not change its look (or,
     // showing unread posts only, its rows) under the reader.
+    // Both are asked for before the load stores its first page, so neither waits behind its writes.
     const isCurrent = () => choice === this._choice && table.listEpoch === epoch;
-    const archived = table.reads.load(channels.map((channel) => channel.id)).then(() =>
-      this._archive.paint(channels, isCurrent, (shown) => {
+    const archived = this._archive.paint(
+      channels,
+      isCurrent,
+      (shown) => {
         markFirstList(shown);
         this._refreshHeaderCount();
-      }),
+      },
+      table.reads.load(channels.map((channel) => channel.id)),
     );
     this._header?.setBusy(true);
     let posts: Post[];

@@ -76,10 +76,10 @@ export class ReadMarks {
     return counts;
   }
 
+  /** The read state of `channels`; asked for at once (marks still being stored are the window's already). */
   async states(channels: readonly string[]): Promise<ChannelReadRecord[]> {
     const ids = [...new Set(channels)].filter((id) => id !== 'all');
     if (ids.length === 0) return [];
-    await this._writes;
     try {
       const answer = await this._invoke<unknown>('archive:read-state', { channels: ids });
       return (Array.isArray(answer) ? answer : []).map(readRecordOf).filter((r): r is ChannelReadRecord => r !== null);
