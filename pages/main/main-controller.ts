@@ -328,17 +328,19 @@ export class MainController {
     const epoch = table.listEpoch;
     // What was read is known before anything is painted, so the list does not change its look (or,
     // showing unread posts only, its rows) under the reader.
-    // Both are asked for before the load stores its first page, so neither waits behind its writes.
+    // Both are asked for before the load stores its first page, so neither waits behind its writes;
+    // what was read is dressed as soon as it is known (showing unread posts only, the list is
+    // filtered again then, before the reader has begun).
     const isCurrent = () => choice === this._choice && table.listEpoch === epoch;
-    const archived = this._archive.paint(
-      channels,
-      isCurrent,
-      (shown) => {
-        markFirstList(shown);
-        this._refreshHeaderCount();
-      },
-      table.reads.load(channels.map((channel) => channel.id)),
-    );
+    const archived = this._archive.paint(channels, isCurrent, (shown) => {
+      markFirstList(shown);
+      this._refreshHeaderCount();
+    });
+    void table.reads.load(channels.map((channel) => channel.id)).then(() => {
+      if (!isCurrent()) return;
+      if (table.unreadOnly) table.refreshFiltering();
+      else table.reads.redress();
+    });
     this._header?.setBusy(true);
     let posts: Post[];
     try {

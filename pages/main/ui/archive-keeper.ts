@@ -89,19 +89,12 @@ export class ArchiveKeeper {
 
   /**
    * Paints the kept posts of `channels` into the (cleared) list, unless `isCurrent` says the load
-   * was replaced meanwhile; the number painted. The posts are asked for at once, ahead of the pages
-   * the load stores; they are painted once `before` (what else the list needs) has settled too.
+   * was replaced meanwhile; the number painted.
    */
-  async paint(
-    channels: readonly Channel[],
-    isCurrent: () => boolean,
-    onPainted: (shown: number) => void,
-    before: Promise<unknown> = Promise.resolve(),
-  ): Promise<number> {
+  async paint(channels: readonly Channel[], isCurrent: () => boolean, onPainted: (shown: number) => void): Promise<number> {
     const days = Number(this._settings.ef_fetchDateLimit);
     const since = days > 0 ? Date.now() - days * MS_PER_DAY : 0;
     const list = await this.archive.newest(channels, PAINT_PER_CHANNEL, since);
-    await before;
     if (!isCurrent()) return 0;
     this._facts = list.channels;
     this._oldest = oldestPerChannel(list.posts);
