@@ -170,6 +170,43 @@ Result<ArchiveQuery> decodeQuery(const Json& args) {
     return query;
 }
 
+Result<std::vector<ChannelReadState>> decodeReadStates(const Json& args) {
+    constexpr std::string_view command = "archive:undo-all-read";
+    constexpr size_t kMaxMarks = 100000;
+    auto undo = args.find("undo");
+    if (undo == args.end() || !undo->is_array() || undo->size() > kMaxChannelsPerCall)
+        return invalid(command, "undo", "a list of read states");
+    std::vector<ChannelReadState> states;
+    for (const auto& entry : *undo) {
+        if (!entry.is_object()) return invalid(command, "undo", "a list of read states");
+        auto id = channelId(entry.value("channel", Json()), command, "channel");
+        if (!id) return id.error();
+        auto upto = number(entry, "readUpto", 0, command);
+        if (!upto) return upto.error();
+        ChannelReadState state{id.value(), upto.value(), {}, {}};
+        for (auto [key, target] : {std::pair{"read", &state.read}, std::pair{"unread", &state.unread}}) {
+            auto list = entry.find(key);
+            if (list == entry.end() || !list->is_array() || list->size() > kMaxMarks)
+                return invalid(command, key, "a list of post numbers");
+            for (const auto& value : *list) {
+                auto at = number(Json{{key, value}}, key, 1, command);
+                if (!at) return at.error();
+                target->push_back(at.value());
+            }
+        }
+        states.push_back(std::move(state));
+    }
+    return states;
+}
+
+Json encodeReadStates(const std::vector<ChannelReadState>& states) {
+    Json list = Json::array();
+    for (const auto& state : states)
+        list.push_back(Json{
+            {"channel", state.channel}, {"readUpto", state.readUpto}, {"read", state.read}, {"unread", state.unread}});
+    return list;
+}
+
 Result<ArchivedPage> decodePage(const Json& args) {
     constexpr std::string_view command = "archive:put";
     ArchivedPage page;
@@ -422,6 +459,83 @@ void ArchiveService::registerCommands(CommandRegistry& registry) {
             if (!cleared) return cleared.error();
             return Json(nullptr);
         });
+    });
+
+    registry.add("archive:mark-read", [this](const Json& args, CommandContext& context, Reply reply) {
+        constexpr std::string_view command = "archive:mark-read";
+        auto posts = args.find("posts");
+        if (posts == args.end() || !posts->is_array() || posts->size() > kMaxChannelsPerCall)
+            return reply(invalid(command, "posts", "a list of {channel, number}"));
+        std::vector<PostRef> refs;
+        for (const auto& entry : *posts) {
+            if (!entry.is_object()) return reply(invalid(command, "posts", "a list of {channel, number}"));
+            auto id = channelId(entry.value("channel", Json()), command, "channel");
+            if (!id) return reply(id.error());
+            auto at = number(entry, "number", 1, command);
+            if (!at) return reply(at.error());
+            refs.push_back(PostRef{id.value(), at.value()});
+        }
+        answer(context, std::move(reply), [this, refs = std::move(refs)](PostArchive& archive) -> Result<Json> {
+            auto done = archive.markRead(refs, m_clock());
+            if (!done) return done.error();
+            return Json(nullptr);
+        });
+    });
+
+    registry.add("archive:mark-unread", [this](const Json& args, CommandContext& context, Reply reply) {
+        auto id = channelId(args.value("channel", Json()), "archive:mark-unread", "channel");
+        if (!id) return reply(id.error());
+        auto at = number(args, "number", 1, "archive:mark-unread");
+        if (!at) return reply(at.error());
+        answer(context, std::move(reply),
+               [this, ref = PostRef{id.value(), at.value()}](PostArchive& archive) -> Result<Json> {
+                   auto done = archive.markUnread(ref, m_clock());
+                   if (!done) return done.error();
+                   return Json(nullptr);
+               });
+    });
+
+    registry.add("archive:mark-all-read", [this](const Json& args, CommandContext& context, Reply reply) {
+        auto channels = channelList(args, "channels", "archive:mark-all-read");
+        if (!channels) return reply(channels.error());
+        answer(context, std::move(reply),
+               [this, channels = std::move(channels.value())](PostArchive& archive) -> Result<Json> {
+                   auto before = archive.markAllRead(channels, m_clock());
+                   if (!before) return before.error();
+                   return Json{{"undo", encodeReadStates(before.value())}};
+               });
+    });
+
+    registry.add("archive:undo-all-read", [this](const Json& args, CommandContext& context, Reply reply) {
+        auto states = decodeReadStates(args);
+        if (!states) return reply(states.error());
+        answer(context, std::move(reply), [states = std::move(states.value())](PostArchive& archive) -> Result<Json> {
+            auto done = archive.undoAllRead(states);
+            if (!done) return done.error();
+            return Json(nullptr);
+        });
+    });
+
+    registry.add("archive:unread-counts", [this](const Json& args, CommandContext& context, Reply reply) {
+        auto channels = channelList(args, "channels", "archive:unread-counts");
+        if (!channels) return reply(channels.error());
+        auto since = number(args, "arrivedSince", 0, "archive:unread-counts", 0);
+        if (!since) return reply(since.error());
+        answer(context, std::move(reply),
+               [channels = std::move(channels.value()), since = since.value()](PostArchive& archive) {
+                   return archive.unreadCounts(channels, since);
+               });
+    });
+
+    registry.add("archive:read-state", [this](const Json& args, CommandContext& context, Reply reply) {
+        auto channels = channelList(args, "channels", "archive:read-state");
+        if (!channels) return reply(channels.error());
+        answer(context, std::move(reply),
+               [channels = std::move(channels.value())](PostArchive& archive) -> Result<Json> {
+                   auto states = archive.readState(channels);
+                   if (!states) return states.error();
+                   return encodeReadStates(states.value());
+               });
     });
 
     registry.add("archive:notices", [this](const Json&, CommandContext& context, Reply reply) {

@@ -19,6 +19,14 @@
 //   archive:prune    {keepDays, keepPosts, capBytes, leftDays, inTopics: [id]}   {removed}
 //   archive:clear    {}                                                null
 //   archive:notices  {}                                                list of {kind, detail}, taken once
+//   archive:mark-read      {posts: [{channel, number}]}                null
+//   archive:mark-unread    {channel, number}                           null
+//   archive:mark-all-read  {channels: [id]}                            {undo: [state]}
+//   archive:undo-all-read  {undo: [state]}                             null
+//   archive:unread-counts  {channels: [id], arrivedSince?}             {id: count}
+//   archive:read-state     {channels: [id]}                            [state]
+//                    a state is {channel, readUpto, read: [number], unread: [number]}: the posts up
+//                    to readUpto count as read except `unread`; above it only `read` do
 // A post is {number, url, published, text, html, link, views, image, videoThumb, videoDuration,
 // hasVideo, outsideVideo, prices}; read back it also carries {channel, firstSeen}.
 #pragma once
@@ -44,6 +52,10 @@ using Clock = std::function<int64_t()>;
 Result<ArchivedPage> decodePage(const Json& args);
 // The arguments of archive:search, checked. Exposed for tests.
 Result<ArchiveQuery> decodeQuery(const Json& args);
+
+// A list of read states (archive:undo-all-read's `undo`), checked. Exposed for tests.
+Result<std::vector<ChannelReadState>> decodeReadStates(const Json& args);
+Json encodeReadStates(const std::vector<ChannelReadState>& states);
 
 class ArchiveService {
 public:

@@ -9,7 +9,7 @@ namespace vantrell {
 namespace {
 
 // The one permission set, applied to every window: exactly what the pages call.
-constexpr std::array<std::string_view, 28> kPermitted{
+constexpr std::array<std::string_view, 34> kPermitted{
     // host commands
     "fetch_url",
     "download_and_install",
@@ -40,6 +40,12 @@ constexpr std::array<std::string_view, 28> kPermitted{
     "archive:prune",
     "archive:clear",
     "archive:notices",
+    "archive:mark-read",
+    "archive:mark-unread",
+    "archive:mark-all-read",
+    "archive:undo-all-read",
+    "archive:unread-counts",
+    "archive:read-state",
     // the two windows of the application
     "window:get-by-label",
     "window:create",

@@ -80,6 +80,15 @@ constexpr const char* kSteps[] = {
     // 4: each channel's posts by time, for its newest post and its posts per day without reading
     // the posts themselves.
     "CREATE INDEX posts_by_channel_time ON posts (channel, published);",
+    // 5: what the user has read. Each channel's posts up to `read_upto` count as read; the marks are
+    // the exceptions (read above it, unread at or below it). What was archived before counts as read.
+    "ALTER TABLE channels ADD COLUMN read_upto INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE channels SET read_upto = coalesce((SELECT max(number) FROM posts WHERE posts.channel = channels.id), 0);"
+    "CREATE TABLE read_marks ("
+    " channel TEXT NOT NULL,"
+    " number INTEGER NOT NULL,"
+    " read INTEGER NOT NULL,"  // 1: read above read_upto; 0: unread at or below it
+    " PRIMARY KEY (channel, number)) WITHOUT ROWID;",
 };
 static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == kArchiveVersion);
 
@@ -457,6 +466,176 @@ Result<std::vector<ChannelHealth>> PostArchive::health(const std::vector<std::st
     return found;
 }
 
+Result<int64_t> PostArchive::readUpto(const std::string& channel, int64_t now) {
+    // A channel marked before any of its posts was stored still gets its row.
+    Statement add(m_db,
+                  "INSERT INTO channels (id, first_seen, in_topic_at) VALUES (?1, ?2, ?2) ON CONFLICT (id) DO NOTHING");
+    Statement select(m_db, "SELECT read_upto FROM channels WHERE id = ?1");
+    if (!add.ok() || !select.ok() || !add.text(1, channel).integer(2, now).run()) return failure(m_db, "mark");
+    if (select.text(1, channel).step() != SQLITE_ROW) return failure(m_db, "mark");
+    return select.integerAt(0);
+}
+
+// Moves the high-water mark over the read marks above it that no unread archived post interrupts,
+// so the marks stay few however much is read.
+Result<bool> PostArchive::advanceReadUpto(const std::string& channel, int64_t upto) {
+    Statement firstUnread(m_db,
+                          "SELECT min(number) FROM posts p WHERE channel = ?1 AND number > ?2 AND NOT EXISTS "
+                          "(SELECT 1 FROM read_marks m WHERE m.channel = ?1 AND m.number = p.number)");
+    if (!firstUnread.ok() || firstUnread.text(1, channel).integer(2, upto).step() != SQLITE_ROW)
+        return failure(m_db, "mark");
+    Statement lastRead(m_db,
+                       "SELECT max(number) FROM read_marks WHERE channel = ?1 AND number > ?2 AND (?3 IS NULL OR "
+                       "number < ?3)");
+    if (!lastRead.ok()) return failure(m_db, "mark");
+    lastRead.text(1, channel).integer(2, upto);
+    if (!firstUnread.isNull(0)) lastRead.integer(3, firstUnread.integerAt(0));
+    if (lastRead.step() != SQLITE_ROW) return failure(m_db, "mark");
+    if (lastRead.isNull(0)) return true;
+    int64_t advanced = lastRead.integerAt(0);
+    Statement move(m_db, "UPDATE channels SET read_upto = ?2 WHERE id = ?1");
+    Statement drop(m_db, "DELETE FROM read_marks WHERE channel = ?1 AND number > ?2 AND number <= ?3");
+    if (!move.ok() || !drop.ok() || !move.text(1, channel).integer(2, advanced).run() ||
+        !drop.text(1, channel).integer(2, upto).integer(3, advanced).run())
+        return failure(m_db, "mark");
+    return true;
+}
+
+Result<bool> PostArchive::markRead(const std::vector<PostRef>& posts, int64_t now) {
+    return inTransaction("mark", [&]() -> Result<bool> {
+        Statement markAbove(m_db, "INSERT OR REPLACE INTO read_marks (channel, number, read) VALUES (?1, ?2, 1)");
+        Statement clearBelow(m_db, "DELETE FROM read_marks WHERE channel = ?1 AND number = ?2");
+        if (!markAbove.ok() || !clearBelow.ok()) return failure(m_db, "mark");
+        std::map<std::string, int64_t> touched;  // channel: its high-water mark
+        for (const auto& post : posts) {
+            auto known = touched.find(post.channel);
+            if (known == touched.end()) {
+                auto upto = readUpto(post.channel, now);
+                if (!upto) return upto.error();
+                known = touched.emplace(post.channel, upto.value()).first;
+            }
+            Statement& change = post.number > known->second ? markAbove : clearBelow;
+            change.reset();
+            if (!change.text(1, post.channel).integer(2, post.number).run()) return failure(m_db, "mark");
+        }
+        for (const auto& [channel, upto] : touched) {
+            auto advanced = advanceReadUpto(channel, upto);
+            if (!advanced) return advanced;
+        }
+        return true;
+    });
+}
+
+Result<bool> PostArchive::markUnread(const PostRef& post, int64_t now) {
+    return inTransaction("mark", [&]() -> Result<bool> {
+        auto upto = readUpto(post.channel, now);
+        if (!upto) return upto.error();
+        Statement change(m_db, post.number > upto.value()
+                                   ? "DELETE FROM read_marks WHERE channel = ?1 AND number = ?2"
+                                   : "INSERT OR REPLACE INTO read_marks (channel, number, read) VALUES (?1, ?2, 0)");
+        if (!change.ok() || !change.text(1, post.channel).integer(2, post.number).run()) return failure(m_db, "mark");
+        return true;
+    });
+}
+
+Result<std::vector<ChannelReadState>> PostArchive::readState(const std::vector<std::string>& channels) {
+    Statement upto(m_db, "SELECT read_upto FROM channels WHERE id = ?1");
+    Statement marks(m_db, "SELECT number, read FROM read_marks WHERE channel = ?1 ORDER BY number");
+    if (!upto.ok() || !marks.ok()) return failure(m_db, "read");
+    std::vector<ChannelReadState> states;
+    std::set<std::string> seen;
+    for (const auto& channel : channels) {
+        if (!seen.insert(channel).second) continue;
+        ChannelReadState state{channel, 0, {}, {}};
+        upto.reset();
+        int step = upto.text(1, channel).step();
+        if (step == SQLITE_ROW)
+            state.readUpto = upto.integerAt(0);
+        else if (step != SQLITE_DONE)
+            return failure(m_db, "read");
+        marks.reset();
+        marks.text(1, channel);
+        while ((step = marks.step()) == SQLITE_ROW)
+            (marks.integerAt(1) ? state.read : state.unread).push_back(marks.integerAt(0));
+        if (step != SQLITE_DONE) return failure(m_db, "read");
+        states.push_back(std::move(state));
+    }
+    return states;
+}
+
+Result<std::vector<ChannelReadState>> PostArchive::markAllRead(const std::vector<std::string>& channels, int64_t now) {
+    return inTransaction("mark", [&]() -> Result<std::vector<ChannelReadState>> {
+        for (const auto& channel : channels) {
+            auto upto = readUpto(channel, now);
+            if (!upto) return upto.error();
+        }
+        auto before = readState(channels);
+        if (!before) return before.error();
+        Statement move(m_db,
+                       "UPDATE channels SET read_upto = max(read_upto, coalesce((SELECT max(number) FROM posts "
+                       "WHERE channel = ?1), 0)) WHERE id = ?1");
+        Statement drop(m_db,
+                       "DELETE FROM read_marks WHERE channel = ?1 AND number <= (SELECT read_upto FROM channels "
+                       "WHERE id = ?1)");
+        if (!move.ok() || !drop.ok()) return failure(m_db, "mark");
+        for (const auto& state : before.value()) {
+            move.reset();
+            drop.reset();
+            if (!move.text(1, state.channel).run() || !drop.text(1, state.channel).run()) return failure(m_db, "mark");
+        }
+        return before;
+    });
+}
+
+Result<bool> PostArchive::undoAllRead(const std::vector<ChannelReadState>& before) {
+    return inTransaction("mark", [&]() -> Result<bool> {
+        Statement move(m_db, "UPDATE channels SET read_upto = ?2 WHERE id = ?1");
+        Statement drop(m_db, "DELETE FROM read_marks WHERE channel = ?1");
+        Statement mark(m_db, "INSERT OR REPLACE INTO read_marks (channel, number, read) VALUES (?1, ?2, ?3)");
+        if (!move.ok() || !drop.ok() || !mark.ok()) return failure(m_db, "mark");
+        for (const auto& state : before) {
+            move.reset();
+            drop.reset();
+            if (!move.text(1, state.channel).integer(2, state.readUpto).run() || !drop.text(1, state.channel).run())
+                return failure(m_db, "mark");
+            // Only marks that agree with the mark they sit beside are exceptions to it.
+            for (int64_t number : state.read) {
+                if (number <= state.readUpto) continue;
+                mark.reset();
+                if (!mark.text(1, state.channel).integer(2, number).integer(3, 1).run()) return failure(m_db, "mark");
+            }
+            for (int64_t number : state.unread) {
+                if (number > state.readUpto) continue;
+                mark.reset();
+                if (!mark.text(1, state.channel).integer(2, number).integer(3, 0).run()) return failure(m_db, "mark");
+            }
+        }
+        return true;
+    });
+}
+
+Result<Json> PostArchive::unreadCounts(const std::vector<std::string>& channels, int64_t arrivedSince) {
+    // Posts above the mark, less those marked read there, plus those marked unread below it. The
+    // first count walks the (channel, number) index alone unless an arrival time is asked for; the
+    // marks are few. One statement answers for every channel asked.
+    std::string arrived = arrivedSince > 0 ? " AND p.first_seen >= ?2" : "";
+    std::string sql =
+        "SELECT c.id, (SELECT count(*) FROM posts p WHERE p.channel = c.id AND p.number > c.read_upto" + arrived +
+        ") + coalesce((SELECT sum(CASE m.read WHEN 0 THEN 1 ELSE -1 END) FROM read_marks m JOIN posts p ON "
+        "p.channel = m.channel AND p.number = m.number WHERE m.channel = c.id" +
+        arrived + "), 0) FROM channels c WHERE c.id IN (SELECT value FROM json_each(?1))";
+    Statement count(m_db, sql.c_str());
+    if (!count.ok()) return failure(m_db, "count");
+    Json counts = Json::object();
+    for (const auto& channel : channels) counts[channel] = 0;
+    count.text(1, Json(channels).dump());
+    if (arrivedSince > 0) count.integer(2, arrivedSince);
+    int step;
+    while ((step = count.step()) == SQLITE_ROW) counts[count.textAt(0)] = count.integerAt(1);
+    if (step != SQLITE_DONE) return failure(m_db, "count");
+    return counts;
+}
+
 Result<int64_t> PostArchive::usedBytes() {
     Statement pages(m_db,
                     "SELECT (SELECT page_count FROM pragma_page_count()) - "
@@ -491,6 +670,9 @@ Result<int64_t> PostArchive::prune(const RetentionRules& rules, int64_t now) {
         // Rows the statement itself removed (the text index's triggers change rows too).
         int64_t postsRemoved = sqlite3_changes(m_db);
         if (!leftChannels.integer(1, leftBefore).run()) return failure(m_db, "prune");
+        // Read state goes with its channel; for the channels kept it outlives their pruned posts.
+        if (!execute(m_db, "DELETE FROM read_marks WHERE channel NOT IN (SELECT id FROM channels)"))
+            return failure(m_db, "prune");
         // Old posts go, except each channel's newest.
         if (rules.keepDays > 0) {
             Statement old(m_db,
@@ -526,7 +708,8 @@ Result<int64_t> PostArchive::prune(const RetentionRules& rules, int64_t now) {
 
 Result<bool> PostArchive::clear() {
     auto cleared = inTransaction("clear", [&]() -> Result<bool> {
-        if (!execute(m_db, "DELETE FROM posts; DELETE FROM channels;")) return failure(m_db, "clear");
+        if (!execute(m_db, "DELETE FROM posts; DELETE FROM channels; DELETE FROM read_marks;"))
+            return failure(m_db, "clear");
         return true;
     });
     if (!cleared) return cleared;

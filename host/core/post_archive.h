@@ -24,7 +24,7 @@ struct sqlite3;
 namespace vantrell {
 
 // The layout version this build writes; older files are migrated on open.
-inline constexpr int kArchiveVersion = 4;
+inline constexpr int kArchiveVersion = 5;
 
 struct ArchivedChannel {
     std::string id;  // the lower-case username
@@ -114,6 +114,21 @@ struct OlderPosts {
     bool reachedStart = false;
 };
 
+// What the user has seen of one channel: every post up to `readUpto` counts as read, except the
+// `unread` ones below it that were marked unread again; above it only the `read` ones count as
+// read. Kept apart from the posts, so a pruned post read again later is still read.
+struct ChannelReadState {
+    std::string channel;
+    int64_t readUpto = 0;
+    std::vector<int64_t> read;    // above readUpto
+    std::vector<int64_t> unread;  // at or below readUpto
+};
+
+struct PostRef {
+    std::string channel;
+    int64_t number = 0;
+};
+
 class PostArchive {
 public:
     // Opens the archive at `path`, creating or migrating it. A file that is not a database, or a
@@ -146,6 +161,18 @@ public:
     // `utcOffsetMs` is added to UTC before a time is cut into days.
     Result<std::vector<ChannelHealth>> health(const std::vector<std::string>& channels, int64_t now,
                                               int64_t utcOffsetMs);
+    // Marks posts read; each channel's high-water mark moves up over the run of read posts above it.
+    Result<bool> markRead(const std::vector<PostRef>& posts, int64_t now);
+    Result<bool> markUnread(const PostRef& post, int64_t now);
+    // Marks every archived post of the channels read; what they were before, for undoAllRead.
+    Result<std::vector<ChannelReadState>> markAllRead(const std::vector<std::string>& channels, int64_t now);
+    // Puts the channels' read state back as markAllRead found it.
+    Result<bool> undoAllRead(const std::vector<ChannelReadState>& before);
+    // The number of unread archived posts of each channel; with `arrivedSince` (epoch ms) only those
+    // first seen at or after it. {id: count}, for every channel asked.
+    Result<Json> unreadCounts(const std::vector<std::string>& channels, int64_t arrivedSince);
+    // The read state of each channel asked (a channel never read has readUpto 0 and no marks).
+    Result<std::vector<ChannelReadState>> readState(const std::vector<std::string>& channels);
 
     Result<ArchiveStats> stats();
     // Removes what the rules let go and gives the space back; the number of posts removed.
@@ -156,6 +183,8 @@ private:
     explicit PostArchive(sqlite3* db) : m_db(db) {}
     Result<bool> migrate(int64_t now);
     Result<int64_t> usedBytes();
+    Result<int64_t> readUpto(const std::string& channel, int64_t now);
+    Result<bool> advanceReadUpto(const std::string& channel, int64_t upto);
     template <class Work>
     auto inTransaction(const char* what, Work work) -> decltype(work());
 

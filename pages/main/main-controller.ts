@@ -34,6 +34,9 @@ import { ShortcutsDialog } from './ui/shortcuts-dialog';
 import { Header } from './ui/toolbar/header';
 import { Toolbar } from './ui/toolbar/toolbar';
 import { TopicBar } from './ui/toolbar/topic-bar';
+import { UndoToast } from './ui/undo-toast';
+import { UnreadCounter } from './ui/unread-counter';
+import { ReadingMarksStore } from './services/reading-marks-store';
 import { WelcomePanel } from './ui/welcome-panel';
 
 type ChannelDetail = { url?: unknown; name?: unknown };
@@ -55,6 +58,11 @@ export class MainController {
   _messageTable: MessageTable | null = null;
   _welcome: WelcomePanel | null = null;
   _shortcuts: ShortcutKeys | null = null;
+  /** The unread counts on the tabs, the sidebar rows and the window title. */
+  _unread: UnreadCounter | null = null;
+  /** When each topic was last looked at, and the unread-only choice. */
+  readonly _readingMarks = new ReadingMarksStore();
+  readonly _toast = new UndoToast();
   /** The posts read before, painted first and kept as they are read. */
   readonly _archive: ArchiveKeeper;
   /** The search box's answer from the archive. */
@@ -112,6 +120,9 @@ export class MainController {
     this._topicsSignature = topicsSignature(this._topics.getAll());
     markStepOnce(Step.windowBuilt);
 
+    const unreadOnly = await this._readingMarks.unreadOnly();
+    this._toolbar?.setUnreadOnly(unreadOnly);
+    this._messageTable?.setUnreadOnly(unreadOnly);
     const fromAddress = this._topicFromAddress();
     await Html.wait(0);
     const first = fromAddress ?? this._topics.getAll()[0] ?? null;
@@ -123,6 +134,7 @@ export class MainController {
       search: () => this._toolbar?.focusSearch(),
       refresh: () => void this._refreshView().catch((error: unknown) => Logger.error('Refresh failed:', error)),
       help: () => ShortcutsDialog.show(),
+      markRead: () => this._messageTable?.markFocusedRead(),
     });
     this._shortcuts.install();
 
@@ -130,6 +142,7 @@ export class MainController {
     window.addEventListener(OPEN_CHANNEL_EVENT, (event) => this._onOpenChannel(event as CustomEvent<ChannelDetail>));
     this._channelRefresher.autoRefresh();
     this._archive.afterStart();
+    this._unread?.schedule();
   }
 
   // ---- building the window
@@ -167,6 +180,10 @@ export class MainController {
       onTopic: (topic) => {
         this._topicLoad = this._loadTopic(topic).catch((error: unknown) => Logger.error('Failed to load the topic:', error));
       },
+      onUnreadOnly: (on) => {
+        this._messageTable?.setUnreadOnly(on);
+        this._readingMarks.setUnreadOnly(on);
+      },
     });
     this._toolbar = toolbar;
 
@@ -187,6 +204,14 @@ export class MainController {
       this._hooks,
     );
     this._messageTable = table;
+    this._unread = new UnreadCounter(
+      table.reads.marks,
+      () => this._topics.getAll(),
+      () => this._topic,
+      () => this._archive.archive.flushed(),
+      { topics: (counts) => toolbar.setUnreadCounts(counts), channels: (counts) => table.sidebar.setUnreadCounts(counts) },
+    );
+    table.reads.onChanged = () => this._unread?.schedule();
     this._welcome = new WelcomePanel({
       browseChannels: () => void this._channelBrowser?._open(),
       browseCollections: () => void this._topicBrowser?.open(),
@@ -200,6 +225,12 @@ export class MainController {
     };
     table.onRetry = () => void this.reloadView();
     header.onRefresh = () => this.refreshNow();
+    header.onMarkAllRead = () => void this._markAllRead(this._idsInView(), this._headerTitle());
+    table.sidebar.onMarkChannelRead = (id) => {
+      const channel = this._channelsInView()?.find((candidate) => candidate.id === id);
+      void this._markAllRead([id], channel?.displayName ?? id);
+    };
+    this._toast.render(root);
     this._archive.showIn(table, header);
     toolbar.render(sticky);
     this._archiveSearch.renderScope(sticky.querySelector('.tb-search'));
@@ -254,6 +285,11 @@ export class MainController {
     table.clear();
     await table.spinDoIt(msg('99064e1f_1ed5_493c_93ff_50738ed046e4', 'Loading...'), () => topic.ensureLoaded());
     if (choice !== this._choice) return;
+    // The topic left was looked at until now; the one chosen shows what arrived since its last look.
+    if (this._topic && this._topic.id !== topic.id) void this._readingMarks.look(this._topic.id, Date.now());
+    const since = await this._readingMarks.lastLook(topic.id);
+    if (choice !== this._choice) return;
+    table.setNewSince(since);
 
     this._topic = topic;
     this._settings.setActiveTopic(topic);
@@ -285,9 +321,11 @@ export class MainController {
     const choice = ++this._choice;
     const table = this._table;
     const toolbar = this._toolbar as Toolbar;
+    if (this._topic) void this._readingMarks.look(this._topic.id, Date.now());
     this._topic = null;
     this._single = null;
     this._channel = channel;
+    table.setNewSince(null);
     this._loader.resetSearches();
     this._updateWelcome();
     toolbar.deselectAllTopics();
@@ -308,9 +346,20 @@ export class MainController {
     this._loading++;
     // What was read before is painted while the network is asked; the network's posts merge into it.
     const epoch = table.listEpoch;
-    const archived = this._archive.paint(channels, () => choice === this._choice && table.listEpoch === epoch, (shown) => {
+    // What was read is known before anything is painted, so the list does not change its look (or,
+    // showing unread posts only, its rows) under the reader.
+    // Both are asked for before the load stores its first page, so neither waits behind its writes;
+    // what was read is dressed as soon as it is known (showing unread posts only, the list is
+    // filtered again then, before the reader has begun).
+    const isCurrent = () => choice === this._choice && table.listEpoch === epoch;
+    const archived = this._archive.paint(channels, isCurrent, (shown) => {
       markFirstList(shown);
       this._refreshHeaderCount();
+    });
+    void table.reads.load(channels.map((channel) => channel.id)).then(() => {
+      if (!isCurrent()) return;
+      if (table.unreadOnly) table.refreshFiltering();
+      else table.reads.redress();
     });
     this._header?.setBusy(true);
     let posts: Post[];
@@ -334,8 +383,10 @@ export class MainController {
     else table.setItems(posts);
     this._archive.afterLoad(channels, this._loader.batchFlow);
     markFirstList(table.filtered.length);
-    void this._channelRefresher?.checkAndNotify(posts);
+    void this._channelRefresher?.checkAndNotify(this._unreadOnes(posts));
     this._refreshHeaderCount();
+    this._unread?.schedule();
+    this._lookedAtList();
     this._archiveSearch.channelsChanged(this._idsInView());
     Logger.debug('Loaded ', channels.length, this._headerTitle());
   }
@@ -417,12 +468,36 @@ export class MainController {
     const posts = search.isStarted() ? await search.continue() : await search.start(channels);
     if (choice !== this._choice || posts.length === 0) return;
     this._table.addItems(posts, true);
-    void this._channelRefresher?.checkAndNotify(posts);
+    void this._channelRefresher?.checkAndNotify(this._unreadOnes(posts));
   }
 
   /** The search box's text is answered from the archive too. */
   private _searchArchive(query: string): void {
     if (this._messageTable) this._archiveSearch.search(query, this._idsInView(), this._messageTable);
+  }
+
+  /** The topic's list is in front of the reader with everything loaded so far, once it is archived. */
+  private _lookedAtList(): void {
+    const topic = this._topic;
+    if (!topic) return;
+    void this._archive.archive.flushed().then(() => {
+      if (this._topic === topic) return this._readingMarks.look(topic.id, Date.now());
+    });
+  }
+
+  /** Marks every post of `channels` read, with an Undo for a few seconds. */
+  private async _markAllRead(channels: readonly string[], name: string): Promise<void> {
+    const table = this._messageTable;
+    if (!table || channels.length === 0) return;
+    const undo = await table.reads.markAllRead(channels, table.filtered);
+    if (!undo) return;
+    this._toast.show(msg('4b8e1d62_7a3c_4f95_8d20_c6e9a1b3f574', 'Marked as read: {name}', { name }), () => void table.reads.undo(undo));
+  }
+
+  /** A post already read never alerts. */
+  private _unreadOnes(posts: readonly Post[]): Post[] {
+    const reads = this._messageTable?.reads;
+    return reads ? posts.filter((post) => !reads.isRead(post)) : [...posts];
   }
 
   private _idsInView(): string[] {
@@ -463,9 +538,11 @@ export class MainController {
     this._header?.setUpdated(new Date());
     let added: Post[] = [];
     if (posts.length > 0) added = table.addItems(posts);
+    this._unread?.schedule();
+    this._lookedAtList();
     if (added.length > 0) {
       this._refreshHeaderCount();
-      await this._channelRefresher?.checkAndNotify(added);
+      await this._channelRefresher?.checkAndNotify(this._unreadOnes(added));
     }
     Logger.debug(`AutoRefresh Done [${added.length}]`);
   }
@@ -514,6 +591,7 @@ export class MainController {
     }
     this._updateWelcome();
     this._channelRefresher?.autoRefresh();
+    this._unread?.schedule();
     // The theme follows the settings by itself (Theme.start listens to every change).
   }
 
@@ -539,6 +617,7 @@ export class MainController {
     this._topicsSignature = topicsSignature(this._topics.getAll());
     this._toolbar?.updateTopics(this._topics);
     this._updateWelcome();
+    this._unread?.schedule();
   }
 
   // ---- the header

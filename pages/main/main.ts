@@ -46,6 +46,12 @@ async function start(): Promise<void> {
     readingList: { table: controller._messageTable, loader: controller._channelLoader, showTopic: (topic: Topic) => controller.showTopic(topic) },
     top: { topics: controller._topics, toolbar: controller._toolbar, header: controller._header, channelBrowser: controller._channelBrowser, collectionsBrowser: controller._topicBrowser },
     setSearch: (query: string) => controller._messageTable?.setSearchQuery(query),
+    // What is read: the tracker of the list, and the counts once the window shows them.
+    reading: {
+      tracker: controller._messageTable?.reads,
+      counted: () => controller._unread?.refresh(),
+      looked: () => controller._readingMarks.flushed(),
+    },
     ready: true,
   });
 }

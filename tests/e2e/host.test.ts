@@ -11,7 +11,7 @@ describe('application host', () => {
   afterAll(async () => { await app?.close(); });
 
   it('serves the main page from the built-in files', async () => {
-    expect(await app.execute<string>('return document.title')).toBe('vantrell');
+    expect(await app.execute<string>('return document.title')).toBe('Vantrell');
     await app.waitFor(`return document.querySelector('.tt-root .tt-sticky-header .hd-title')?.textContent !== ''`);
     const origin = await app.execute<string>('return location.origin + "|" + window.isSecureContext');
     expect(origin).toBe('app://localhost|true');
@@ -23,7 +23,7 @@ describe('application host', () => {
         .then(async ([missing, found]) => ({ missing: await missing.text(), status: missing.status,
                                              type: found.headers.get('content-type') }));`);
     expect(result.status).toBe(200);
-    expect(result.missing).toContain('<title>vantrell</title>');
+    expect(result.missing).toContain('<title>Vantrell</title>');
     expect(result.type).toContain('application/json');
   });
 

@@ -135,6 +135,7 @@ export function fromRecord(value: unknown, channel: Pick<ArchivedChannelFacts, '
     post.hasVideo = true;
   }
   post.url = url;
+  if (typeof record.firstSeen === 'number' && Number.isFinite(record.firstSeen) && record.firstSeen > 0) post.arrivedAt = record.firstSeen;
   const title = isText(channel.title, MAX_SHORT) ? channel.title : '';
   const picture = isText(channel.picture, MAX_SHORT) ? (webAddress(channel.picture) ?? '') : '';
   post.addChlInfo(title, picture);

@@ -113,6 +113,8 @@ export function formatPrice(value: number): string {
 }
 
 export class Post {
+  /** When this window first had the post (epoch ms): now for a fetched post, the archive's first sight for a kept one. */
+  arrivedAt = Date.now();
   private _image: string | null;
   private _text: string;
   private _content: PostContent = { html: '', link: '', views: '' };

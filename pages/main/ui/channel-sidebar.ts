@@ -16,6 +16,7 @@ import type { ActSelection, SelectableChannel, SelectionMap } from '../model/cha
 import type { ChannelOutcome } from '../services/channel-page';
 import { TopicBar } from './toolbar/topic-bar';
 import { revealRow, SidebarKeys } from './sidebar-keys';
+import { writeUnreadBadge } from './unread-badge';
 
 /** What the sidebar reads of a channel. */
 export interface SidebarChannel extends SelectableChannel {
@@ -104,6 +105,7 @@ export class ChannelSidebar {
   _pendScrollActive = false;
   _outcomes = new Map<string, ChannelOutcome>();
   private readonly _updated = new Map<string, string>();
+  private _unread: ReadonlyMap<string, number> = new Map();
   el_root: HTMLElement | null = null;
 
   private readonly _settings: { readonly maxPerGroup: number };
@@ -192,6 +194,31 @@ export class ChannelSidebar {
    * When the channel was last read, as text ("updated 3 hours ago"); a channel that cannot be
    * read now shows it beside its marker, the reason on hover.
    */
+  /** Marks every post of a channel read; the row's unread count offers it. */
+  onMarkChannelRead: ((id: string) => void) | null = null;
+
+  /** Each channel's unread posts on its row; channels not in `counts` show none. */
+  setUnreadCounts(counts: ReadonlyMap<string, number>): void {
+    this._unread = counts;
+    for (const row of this._channelRows()) this._writeUnread(row);
+  }
+
+  // The count is a button: pressed, the channel is read.
+  private _writeUnread(row: HTMLElement): void {
+    const id = row.dataset.id ?? '';
+    const changed = writeUnreadBadge(row, this._unread.get(id) ?? 0, 'button');
+    const badge = row.querySelector<HTMLButtonElement>(':scope > .rs-unread');
+    if (badge && changed) badge.setAttribute('aria-label', `${markAllLabel()}: ${badge.dataset.unread ?? ''}`);
+    if (!badge || badge.dataset.wired === '1') return;
+    badge.dataset.wired = '1';
+    badge.type = 'button';
+    badge.title = markAllLabel();
+    badge.addEventListener('click', (event) => {
+      event.stopPropagation();
+      this.onMarkChannelRead?.(id);
+    });
+  }
+
   setChannelUpdated(id: string, text: string | null): void {
     if (text === null) this._updated.delete(id);
     else this._updated.set(id, text);
@@ -404,6 +431,7 @@ export class ChannelSidebar {
         row.setAttribute('aria-current', 'true');
       }
       Html.createT(row, 'span', 'mt-sidebar-name', channel.displayName);
+      this._writeUnread(row);
       const status = Html.create1(row, 'span', 'mt-sidebar-status');
       this._setStatus(row, this._outcomes.get(id), status);
 
@@ -559,4 +587,8 @@ export class ChannelSidebar {
     const row = root?.querySelector<HTMLElement>(`.${ROW}.${ACTIVE}:not(.${ALL_ROW})`) ?? root?.querySelector<HTMLElement>(`.${ROW}.${ACTIVE}`);
     if (root && row) revealRow(root, row);
   }
+}
+
+function markAllLabel(): string {
+  return msg('2e7b9d41_8c3a_4f62_b0d5_a1e6c8f3d947', 'Mark all as read');
 }

@@ -8,6 +8,7 @@ import { reloadFrame } from './banner-placer';
 import { LinkBar } from './link-bar';
 import { setMarkup } from './markup';
 import type { RenderContext } from './render-context';
+import { markUnreadLabel } from './post-viewer';
 import { ShareBar } from './share-bar';
 import { activateOnKeys, fromOwnControl, TableView } from './table-view';
 
@@ -38,7 +39,11 @@ export class ExpandableTable extends TableView {
     const expanded = own ?? ctx.el_root.classList.contains(GLOBAL_EXPAND_CLASS);
     ExpandableTable.expand(own === null ? null : post, expanded, row, details);
 
-    const toggle = (): void => ExpandableTable.expand(post, details.classList.contains('ti-hidden'), row, details);
+    const toggle = (): void => {
+      const opening = details.classList.contains('ti-hidden');
+      ExpandableTable.expand(post, opening, row, details);
+      if (opening) ctx.markRead(post);
+    };
     row.addEventListener('click', (event) => {
       if (!fromOwnControl(event)) toggle();
     });
@@ -86,6 +91,9 @@ export class ExpandableTable extends TableView {
 
     const media = Html.create1(box, 'div', 'ti-media');
     new ShareBar(post).render(media);
+    const unread = Html.createT(media, 'button', 'ti-unread-btn', `● ${markUnreadLabel()}`);
+    unread.type = 'button';
+    unread.addEventListener('click', () => ctx.markUnread(post));
     ctx.thumbMsg.addImage(Html.create1(media, 'div', 'ti-image-box'), post, 'ti-image', true);
     new LinkBar(post.url).render(media);
   }

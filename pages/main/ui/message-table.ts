@@ -23,6 +23,7 @@ import {
   sortNewestFirst,
   uniqueNewestFirst,
 } from '../model/message-list';
+import { firstArrivedAfter, sinceText } from '../model/new-since';
 import type { Post } from '../model/post';
 import { QueryFilter } from '../model/query-filter';
 import type { ChannelOutcome } from '../services/channel-page';
@@ -36,6 +37,7 @@ import { PostViewer } from './post-viewer';
 import { NewPostsPill } from './new-posts-pill';
 import { PriceBadges } from './price-badges';
 import type { ListView, LoadMoreSlot, RenderContext } from './render-context';
+import { ReadTracker } from './read-tracker';
 import { POST_ITEM_SELECTOR, ScrollKeeper } from './scroll-keeper';
 import { Spinner } from './spinner';
 import { ViewerTable } from './viewer-table';
@@ -61,6 +63,8 @@ const LOCAL_STEP_PAUSE_MS = 300;
 const PASS_PAUSE_MS = 50;
 const SAFETY_PASSES = 3;
 const NO_ITEMS_CLASS = 'mt-no-items';
+/** The "New since" divider. */
+export const DIVIDER_CLASS = 'rs-divider';
 const EXHAUSTED_CLASS = 'mt-btn-exhausted';
 const VIEW_CLASSES = ['gr-grid', 'tv-container'];
 /** The height of the window's sticky header, which the owner keeps on the root element. */
@@ -123,6 +127,11 @@ export class MessageTable {
   _listKeys: ListKeys | null = null;
   _keeper: ScrollKeeper<Post> | null = null;
   readonly _newPill = new NewPostsPill(() => this._scrollToNewest());
+  /** What is read of the shown posts, and marking as the reader goes. */
+  readonly reads = new ReadTracker();
+  private _unreadOnly = false;
+  // When the reader last looked at the topic shown: the posts that arrived since sit under a divider.
+  private _newSince: number | null = null;
 
   private readonly _settings: ListSettings;
   private readonly _sideModeAtStart: SideMode;
@@ -218,9 +227,15 @@ export class MessageTable {
     this._sidebar.setSideMode(this._sideModeAtStart, false);
     this._installKeys();
     this._startInfiniteScroll();
-    this._keeper = new ScrollKeeper(this.el_table, () => this._filtered, window, (top) => {
-      if (top === 0) this._newPill.hide();
-    });
+    this._keeper = new ScrollKeeper(
+      this.el_table,
+      () => this._filtered,
+      window,
+      (top) => {
+        if (top === 0) this._newPill.hide();
+      },
+      () => this.reads.quiet(),
+    );
     this._keeper.start();
     return root;
   }
@@ -233,6 +248,7 @@ export class MessageTable {
     this._observer = null;
     this._keeper?.stop();
     this._keeper = null;
+    this.reads.dispose();
   }
 
   setSingleMode(flag: boolean): void {
@@ -295,6 +311,23 @@ export class MessageTable {
     if (shown === this._outsideChannelsShown) return;
     this._outsideChannelsShown = shown;
     this.refreshFiltering();
+  }
+
+  /** Whether only unread posts are listed. Posts read meanwhile stay until the list is filtered again. */
+  setUnreadOnly(unreadOnly: boolean): void {
+    if (unreadOnly === this._unreadOnly) return;
+    this._unreadOnly = unreadOnly;
+    this.refreshFiltering();
+  }
+
+  /** Posts that arrived after `since` (epoch ms) sit under a "New since" divider; null: none. */
+  setNewSince(since: number | null): void {
+    this._newSince = since;
+    if (this.el_table) this._placeDivider(this.el_table);
+  }
+
+  get unreadOnly(): boolean {
+    return this._unreadOnly;
   }
 
   setSearchQuery(query: string): void {
@@ -448,6 +481,7 @@ export class MessageTable {
     const map = this._navSelectMap;
     const outside = this._outsideChannelsShown;
     if (Object.keys(map).length > 0) posts = posts.filter((post) => map[post.chId] === true || (outside && !(post.chId in map)));
+    if (this._unreadOnly) posts = posts.filter((post) => !this.reads.isRead(post));
     this._filtered = posts;
   }
 
@@ -492,6 +526,40 @@ export class MessageTable {
     host.classList.add('mt-table-host');
     this.setExpandState(this._isTableExpanded, false);
     this._listKeys?.sync();
+    this.reads.sync(host, this._filtered);
+    this._placeDivider(host);
+  }
+
+  // The divider goes above the first shown post that arrived since the last look, in a row of its
+  // own in the tables and across the grid in the cards.
+  private _placeDivider(host: HTMLElement): void {
+    host.querySelector(`.${DIVIDER_CLASS}`)?.remove();
+    const since = this._newSince;
+    const index = firstArrivedAfter(this._filtered, this._displayCount, since);
+    if (since === null || index < 0) return;
+    const item = host.querySelectorAll<HTMLElement>(POST_ITEM_SELECTOR)[index];
+    if (!item?.parentElement) return;
+    const text = msg('5b7e2c90_4d1a_4f36_8e0b_a9c3d5f7e214', 'New since {time}', { time: sinceText(since, Date.now()) });
+    let divider: HTMLElement;
+    if (item.tagName === 'TR') {
+      divider = document.createElement('tr');
+      const cell = Html.createT(divider, 'td', 'rs-divider-cell', text);
+      cell.colSpan = (item as HTMLTableRowElement).cells.length || 1;
+    } else {
+      divider = document.createElement('div');
+      Html.createT(divider, 'span', 'rs-divider-text', text);
+    }
+    divider.className = DIVIDER_CLASS;
+    divider.setAttribute('role', 'separator');
+    divider.setAttribute('aria-label', text);
+    item.parentElement.insertBefore(divider, item);
+  }
+
+  /** The post that has the focus is read. */
+  markFocusedRead(): void {
+    const item = document.activeElement?.closest(POST_ITEM_SELECTOR) ?? null;
+    const post = this.reads.postOf(item);
+    if (post) this.reads.markRead(post);
   }
 
   /** The next (+1) or previous (-1) post gets the focus; from outside the list, the first post in view. */
@@ -525,6 +593,8 @@ export class MessageTable {
       highlightText: (input: HighlightInput, callback?: HighlightCallback): Markup => this._highlightText(input, callback),
       hasHighlight: (post) => this._highlighter.matches([post.displayTitle, post.text], SanitisedContent.of(post), post),
       handleLoadMore: (slot) => this._handleLoadMore(slot),
+      markRead: (post) => this.reads.markRead(post),
+      markUnread: (post) => this.reads.markUnread(post),
     };
     return ctx;
   }

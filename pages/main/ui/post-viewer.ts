@@ -137,6 +137,7 @@ export class PostViewer {
     const ctx = this._ctx;
     if (!post || !ctx) return;
     this._currentModalIndex = index;
+    ctx.markRead(post);
     const overlay = this._ensureOverlay();
     overlay.clear();
     this._removeArrows();
@@ -170,6 +171,8 @@ export class PostViewer {
     const prev = this._button(pill, 'mv-nav-btn mv-prev', '▲', msg('2712942a_60f9_4c07_ad0d_e29fbb337f01', 'Previous message'));
     Html.createT(pill, 'span', 'mv-position', `${index + 1} / ${this._messages.length}`);
     const next = this._button(pill, 'mv-nav-btn mv-next', '▼', msg('ef85ad2f_0348_4266_86d7_0fe3d5177569', 'Next message'));
+    const unread = this._button(controls, 'mv-unread-btn', '●', markUnreadLabel());
+    unread.addEventListener('click', () => ctx.markUnread(post));
     if (post.isNew) Html.createT(controls, 'span', 'mv-badge-new', msg('a6876736_db1f_4dc5_a2c3_3f9f9229cdf8', 'NEW'));
 
     // Each side button points outward, to its own edge; the older one sits at the end of the line.
@@ -302,4 +305,9 @@ export class PostViewer {
     this._returnFocus = null;
     if (back && back.isConnected) back.focus({ preventScroll: true });
   }
+}
+
+/** The label of the buttons that make a post count as unread again. */
+export function markUnreadLabel(): string {
+  return msg('9a4c6e13_2f8b_4d05_a1c7_e3b9d5f0a826', 'Mark as unread');
 }

@@ -40,6 +40,10 @@ export interface RenderContext {
   showError(text: string): void;
   updateHeader(text: string): void;
   handleLoadMore(slot: LoadMoreSlot): void;
+  /** The reader opened or expanded `post`: it is read. */
+  markRead(post: Post): void;
+  /** The reader asked for `post` to count as unread again. */
+  markUnread(post: Post): void;
 }
 
 /** A view of the reading list; a fresh one renders each pass. */

@@ -57,6 +57,7 @@ export class ScrollKeeper<T> {
     private readonly _items: () => readonly T[],
     private readonly _scroller: Scroller = window,
     private readonly _onSettled: (topIndex: number) => void = () => undefined,
+    private readonly _onCorrected: () => void = () => undefined,
   ) {}
 
   get anchor(): ScrollAnchor<T> | null {
@@ -108,7 +109,10 @@ export class ScrollKeeper<T> {
       return;
     }
     const moved = element.getBoundingClientRect().top - anchor.offset;
-    if (Math.abs(moved) >= 0.5) this._scroller.scrollBy(0, moved);
+    if (Math.abs(moved) >= 0.5) {
+      this._scroller.scrollBy(0, moved);
+      this._onCorrected();
+    }
     this.capture();
   }
 

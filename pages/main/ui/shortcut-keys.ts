@@ -1,17 +1,18 @@
 // The main window's own shortcuts: j and k step through the posts, "/" and Ctrl+F go to the search
-// box, r and F5 refresh, "?" lists every shortcut. Letters are physical keys, so they work in any
+// box, r and F5 refresh, m marks the focused post read, "?" lists every shortcut. Letters are physical keys, so they work in any
 // keyboard layout; none of them fires while the user types, nor under an open dialog (the viewer
 // has its own j and k). Ctrl+F and F5 are never typing, and F5 would otherwise reload the page.
 import { Overlay } from '../../common/ui/overlay';
 import { isTypingTarget } from './message-table';
 
-export type Shortcut = 'next' | 'previous' | 'search' | 'refresh' | 'help';
+export type Shortcut = 'next' | 'previous' | 'search' | 'refresh' | 'help' | 'markRead';
 
 export interface ShortcutActions {
   step(delta: 1 | -1): void;
   search(): void;
   refresh(): void;
   help(): void;
+  markRead(): void;
 }
 
 type KeyFacts = Pick<KeyboardEvent, 'key' | 'code' | 'ctrlKey' | 'altKey' | 'shiftKey' | 'metaKey'>;
@@ -32,7 +33,7 @@ export function shortcutOf(event: KeyFacts): ShortcutUse | null {
   if (event.key === '?' || (event.code === 'Slash' && event.shiftKey)) return use('help');
   if (event.shiftKey) return null;
   if (event.key === '/' || event.code === 'Slash') return use('search');
-  const letters: Record<string, Shortcut> = { KeyJ: 'next', KeyK: 'previous', KeyR: 'refresh' };
+  const letters: Record<string, Shortcut> = { KeyJ: 'next', KeyK: 'previous', KeyR: 'refresh', KeyM: 'markRead' };
   const shortcut = letters[event.code];
   return shortcut ? use(shortcut) : null;
 }
@@ -76,6 +77,9 @@ export class ShortcutKeys {
         break;
       case 'help':
         this._actions.help();
+        break;
+      case 'markRead':
+        this._actions.markRead();
         break;
     }
   }

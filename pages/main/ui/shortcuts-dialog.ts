@@ -25,6 +25,7 @@ function sections(rtl: boolean): Array<[string, Line[]]> {
       [[['Space']], msg('64db5b04_ac7d_449b_b433_6a7545554fc3', "Open or close the post's details")],
       [[['/'], ['Ctrl+F']], msg('30bfb85a_648a_4bf7_9a57_e8d5e1be8646', 'Search')],
       [[['r'], ['F5']], msg('6e566acb_4f16_42b1_8063_926122787eab', 'Refresh')],
+      [[['m']], msg('8d2e4f61_0a3b_4c59_b7e8_1f6a2c9d3e40', 'Mark the focused post as read')],
       [[[backward, forward, '↑', '↓']], msg('b3d321a7_99f3_4f35_9f92_2e6672c255d3', 'Move between topic tabs and menu items')],
       [[['?']], msg('f88eb612_323d_485a_9fbc_b629eb8e5712', 'This list of shortcuts')],
     ]],

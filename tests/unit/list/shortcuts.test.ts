@@ -14,6 +14,7 @@ describe('shortcutOf', () => {
     ['j', key('KeyJ', 'j'), 'next'],
     ['k under the Hebrew layout (ל)', key('KeyK', 'ל'), 'previous'],
     ['r under the Hebrew layout (ר)', key('KeyR', 'ר'), 'refresh'],
+    ['m under the Hebrew layout (צ)', key('KeyM', 'צ'), 'markRead'],
     ['F5', key('F5', 'F5'), 'refresh'],
     ['/', key('Slash', '/'), 'search'],
     ['/ under the Hebrew layout (on Q)', key('KeyQ', '/'), 'search'],
@@ -23,6 +24,7 @@ describe('shortcutOf', () => {
     ['Ctrl+J', key('KeyJ', 'j', { ctrlKey: true }), null],
     ['Alt+R', key('KeyR', 'r', { altKey: true }), null],
     ['Shift+J', key('KeyJ', 'J', { shiftKey: true }), null],
+    ['Ctrl+M', key('KeyM', 'm', { ctrlKey: true }), null],
   ])('%s', (_name, event, expected) => {
     expect(shortcutOf(event)?.shortcut ?? null).toBe(expected);
   });
@@ -38,6 +40,7 @@ describe('ShortcutKeys', () => {
       search: () => calls.push('search'),
       refresh: () => calls.push('refresh'),
       help: () => calls.push('help'),
+      markRead: () => calls.push('markRead'),
     });
     keys.install();
   });

@@ -22,6 +22,7 @@ function recorder(calls: Calls): ToolbarCallbacks {
     onSearch: (query) => calls.push(['onSearch', query]),
     onChannelsSelected: (map) => calls.push(['onChannelsSelected', map]),
     onTopic: (topic) => calls.push(['onTopic', topic.id]),
+    onUnreadOnly: (on) => calls.push(['onUnreadOnly', on]),
   };
 }
 

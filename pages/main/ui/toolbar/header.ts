@@ -24,6 +24,8 @@ export class Header {
   private _updatedAt: Date | null = null;
   /** Reads the list again now; the button is busy until the returned promise settles. */
   onRefresh: (() => Promise<void>) | null = null;
+  /** Marks every post of the topic or channel read now. */
+  onMarkAllRead: (() => void) | null = null;
 
   get root(): HTMLElement | null {
     return this.el_root;
@@ -51,6 +53,9 @@ export class Header {
     button.addEventListener('click', () => void this.refresh());
     this.el_refresh = button;
     this.el_updated = Html.create1(refresh, 'span', 'hd-updated');
+    const markAll = Html.createT(subtitle, 'button', 'hd-refresh-btn hd-mark-all', `✓ ${msg('2e7b9d41_8c3a_4f62_b0d5_a1e6c8f3d947', 'Mark all as read')}`);
+    markAll.type = 'button';
+    markAll.addEventListener('click', () => this.onMarkAllRead?.());
     this.el_offline = Html.create1(subtitle, 'span', 'hd-offline');
     this.setBusy(false);
     this._showUpdated();

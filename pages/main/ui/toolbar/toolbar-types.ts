@@ -22,6 +22,8 @@ export interface ToolbarCallbacks {
   onChannelsSelected(map: SelectionMap, channels: readonly Channel[]): void;
   /** A topic tab was chosen. */
   onTopic(topic: Topic): void;
+  /** The unread-only toggle was pressed; `on` is its new state. */
+  onUnreadOnly(on: boolean): void;
 }
 
 /** A component that puts its own button into the topic bar. */

@@ -30,6 +30,8 @@ export class Toolbar {
   private el_search: HTMLInputElement | null = null;
   private el_expandBtn: HTMLButtonElement | null = null;
   private el_sideBtn: HTMLButtonElement | null = null;
+  private el_unreadBtn: HTMLButtonElement | null = null;
+  private _unreadOnly = false;
 
   constructor(
     placeholder: HTMLElement,
@@ -92,6 +94,15 @@ export class Toolbar {
     this._paintExpand();
     this._updateExpandVisibility();
 
+    const unread = Html.createT(row, 'button', 'tb-btn tb-unread', msg('0d5a8f27_c4e1_4b93_9f60_7b2e1a8c5d34', 'Unread only'));
+    unread.type = 'button';
+    unread.addEventListener('click', () => {
+      this.setUnreadOnly(!this._unreadOnly);
+      this._callbacks.onUnreadOnly(this._unreadOnly);
+    });
+    this.el_unreadBtn = unread;
+    this.setUnreadOnly(this._unreadOnly);
+
     const side = Html.create1(row, 'button', 'tb-btn tb-side');
     side.type = 'button';
     side.addEventListener('click', () => this.setSideMode(this._sideMode === SideMode.Show ? SideMode.Hide : SideMode.Show));
@@ -137,6 +148,18 @@ export class Toolbar {
 
   deselectAllTopics(): void {
     this._tabs.deselect();
+  }
+
+  /** Shows the unread-only toggle pressed or not (the callback does not run). */
+  setUnreadOnly(on: boolean): void {
+    this._unreadOnly = on;
+    this.el_unreadBtn?.setAttribute('aria-pressed', String(on));
+    this.el_unreadBtn?.classList.toggle('is-on', on);
+  }
+
+  /** The unread posts of each topic (by id), on its tab. */
+  setUnreadCounts(counts: ReadonlyMap<string, number>): void {
+    this._tabs.setUnreadCounts(counts);
   }
 
   updateTopics(catalogue: TopicCatalogue): void {

@@ -5,6 +5,7 @@ import { msg } from '../../../common/base/locale';
 import type { Topic } from '../../../common/model/topic';
 import { Html } from '../../../common/ui/html';
 import { fitTabs, MoreButtonState, moreButtonWanted, type TabStrip } from '../../model/tab-overflow';
+import { writeUnreadBadge } from '../unread-badge';
 import { arrowKeysMoveFocus, rovingTabStop } from './menu-keys';
 import type { TopicCatalogue } from './toolbar-types';
 import './topic-bar.css';
@@ -232,6 +233,19 @@ export class TopicTabs {
     });
   }
 
+  /**
+   * Each tab shows its topic's unread posts ("99+" above 99), the exact number in `data-unread`;
+   * topics not in `counts` show none.
+   */
+  setUnreadCounts(counts: ReadonlyMap<string, number>): void {
+    let changed = false;
+    for (const item of this._items) {
+      const count = counts.get(item.topic.id) ?? 0;
+      for (const element of [item.el_tab, item.el_item]) changed = writeUnreadBadge(element, count) || changed;
+    }
+    if (changed) this._requestLayout();
+  }
+
   private _layout(): void {
     const row = this.el_row;
     const more = this.el_more;
@@ -310,3 +324,4 @@ export class TopicTabs {
     this._isDropOpen = false;
   }
 }
+
