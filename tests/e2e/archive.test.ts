@@ -253,13 +253,13 @@ describe('archive', () => {
         await a.screenshot(join(screenshots, `archive-settings-${locale}-${width}x${height}.png`));
       }
       if (locale === 'xx') {
-        expect(await a.text('.st-archive-size')).toMatch(/^[\d.]+ (KB|MB) \(\d+ posts of \d+ channels\)$/);
+        expect(await a.text('.st-archive-size')).toMatch(/^[\d.]+ (KB|MB) \(\d+ posts from \d+ channels\)$/);
         await a.execute(`const select = document.querySelector('#tab-global .st-archive select'); select.value = '30'; select.dispatchEvent(new Event('change'))`);
         await a.click('#tab-global .st-btn-backup');
         await a.waitFor(`return ${hooks}.settings.archiveKeepDays === 30`, 10_000);
         await a.click('.st-archive-clear');
         await a.click('.al-btn-danger');
-        await a.waitFor(`return document.querySelector('.st-archive-size').textContent.includes('(0 posts of 0 channels)')`, 10_000);
+        await a.waitFor(`return document.querySelector('.st-archive-size').textContent.includes('(0 posts from 0 channels)')`, 10_000);
       }
       await stop();
     }

@@ -195,7 +195,10 @@ describe('storage', () => {
     try {
       await app.execute(`
         window.__changes = [];
-        ${hooks}.storage.onChanged.addListener((changes) => window.__changes.push(changes));
+        // Only this test's keys: the window keeps its own keys too (when a topic was last looked at).
+        const own = (changes) => Object.keys(changes).some((key) => key === 'fromFrame' || key === 'fromMain');
+        window.__ownChanges = own;
+        ${hooks}.storage.onChanged.addListener((changes) => own(changes) && window.__changes.push(changes));
         const frame = document.createElement('iframe');
         frame.id = 'editor-frame';
         frame.src = '/options/options.html#groups';
@@ -204,7 +207,7 @@ describe('storage', () => {
       await app.waitFor(`return ${frame}.__vantrellAutomation?.ready`);
       await app.run(`
         ${frame}.__changes = [];
-        ${frame}.__vantrellAutomation.storage.onChanged.addListener((changes) => ${frame}.__changes.push(changes));
+        ${frame}.__vantrellAutomation.storage.onChanged.addListener((changes) => window.__ownChanges(changes) && ${frame}.__changes.push(changes));
         await ${frame}.__vantrellAutomation.storage.set({ fromFrame: ['a'] });
         await ${hooks}.storage.set({ fromMain: 2 });`);
       await app.waitFor(`return window.__changes.length === 2 && ${frame}.__changes.length === 2`);
