@@ -177,7 +177,7 @@ describe('the main window by keyboard', () => {
       /** The focused row's channel and which of its controls holds the focus ('row' for the row itself). */
       const focused = () => app.execute<[string | null, string]>(`
         const a = document.activeElement; const row = a.closest('.mt-sidebar-row');
-        return [row?.dataset.id ?? null, a === row ? 'row' : a.classList.contains('mt-sidebar-act') ? 'act' : a.classList.contains('mt-sidebar-count-btn') ? 'count' : a.className];`);
+        return [row?.dataset.id ?? null, a === row ? 'row' : a.classList.contains('mt-sidebar-act') ? 'act' : a.classList.contains('mt-sidebar-health') ? 'health' : a.classList.contains('mt-sidebar-count-btn') ? 'count' : a.className];`);
       const shownChannels = () => app.execute<string[]>(`return [...document.querySelectorAll('.mt-sidebar-row.mt-active:not(.mt-sidebar-all)')].map((r) => r.dataset.id)`);
       // One Tab stop among the rows and their buttons: the first shown channel's row.
       expect(await stops()).toEqual(['gadgets_he']);
@@ -190,7 +190,7 @@ describe('the main window by keyboard', () => {
       // [key, focused row, focused control]
       const steps: Array<[string, string, string]> = [
         ['ArrowDown', 'tech_en', 'row'], ['ArrowDown', 'tech_en', 'row'], ['ArrowUp', 'gadgets_he', 'row'], ['Home', 'all', 'row'],
-        ['End', 'tech_en', 'row'], [forward, 'tech_en', 'act'], [forward, 'tech_en', 'count'], [forward, 'tech_en', 'count'],
+        ['End', 'tech_en', 'row'], [forward, 'tech_en', 'health'], [forward, 'tech_en', 'act'], [forward, 'tech_en', 'count'], [forward, 'tech_en', 'count'],
         [backward, 'tech_en', 'act'], ['ArrowUp', 'gadgets_he', 'row'], [backward, 'gadgets_he', 'row'], ['ArrowDown', 'tech_en', 'row'],
       ];
       for (const [key, row, control] of steps) {

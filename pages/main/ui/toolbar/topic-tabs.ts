@@ -48,6 +48,8 @@ export class TopicTabs {
   private _topic: Topic | null = null;
   private _items: TopicTabItem[] = [];
   private _isDropOpen = false;
+  /** Unread counts changed while the overflow list was open: lay out once it closes. */
+  private _layoutWhenClosed = false;
   private _frame: number | null = null;
   private _observer: ResizeObserver | null = null;
   private readonly _more = new MoreButtonState();
@@ -243,7 +245,10 @@ export class TopicTabs {
       const count = counts.get(item.topic.id) ?? 0;
       for (const element of [item.el_tab, item.el_item]) changed = writeUnreadBadge(element, count) || changed;
     }
-    if (changed) this._requestLayout();
+    if (!changed) return;
+    // A layout closes the overflow list; one the reader is walking waits until it closes.
+    if (this._isDropOpen) this._layoutWhenClosed = true;
+    else this._requestLayout();
   }
 
   private _layout(): void {
@@ -322,6 +327,10 @@ export class TopicTabs {
     this.el_list.style.display = 'none';
     this.el_more.setAttribute('aria-expanded', 'false');
     this._isDropOpen = false;
+    if (this._layoutWhenClosed) {
+      this._layoutWhenClosed = false;
+      this._requestLayout();
+    }
   }
 }
 
