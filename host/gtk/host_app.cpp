@@ -195,18 +195,20 @@ WebWindow& HostApp::adoptView(const std::string& label, WebKitWebView* view, con
         window, "destroy",
         G_CALLBACK(+[](GtkWidget* widget, gpointer self) { static_cast<HostApp*>(self)->forgetWindow(widget); }), this);
     g_signal_connect(window, "delete-event", G_CALLBACK(onDeleteEvent), this);
-    // The window's title follows its page's (the main page puts its unread count there); a page
-    // without a title leaves the one the window was made with.
-    g_object_set_data_full(G_OBJECT(window), "vantrell-title", g_strdup(title.c_str()), g_free);
-    g_signal_connect(view, "notify::title", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer) {
-                         GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(v));
-                         if (!GTK_IS_WINDOW(top)) return;
-                         const gchar* page = webkit_web_view_get_title(v);
-                         const auto* made =
-                             static_cast<const gchar*>(g_object_get_data(G_OBJECT(top), "vantrell-title"));
-                         gtk_window_set_title(GTK_WINDOW(top), page && *page ? page : (made ? made : ""));
-                     }),
-                     nullptr);
+    // The main window's title follows its page's (the page puts its unread count there); a page
+    // without a title leaves the one the window was made with. The other windows keep their own.
+    if (label == kMainLabel) {
+        g_object_set_data_full(G_OBJECT(window), "vantrell-title", g_strdup(title.c_str()), g_free);
+        g_signal_connect(view, "notify::title", G_CALLBACK(+[](WebKitWebView* v, GParamSpec*, gpointer) {
+                             GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(v));
+                             if (!GTK_IS_WINDOW(top)) return;
+                             const gchar* page = webkit_web_view_get_title(v);
+                             const auto* made =
+                                 static_cast<const gchar*>(g_object_get_data(G_OBJECT(top), "vantrell-title"));
+                             gtk_window_set_title(GTK_WINDOW(top), page && *page ? page : (made ? made : ""));
+                         }),
+                         nullptr);
+    }
     // window.close() from the page, or the automation session closing a window.
     g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView* v, gpointer) {
                          gtk_widget_destroy(gtk_widget_get_toplevel(GTK_WIDGET(v)));
