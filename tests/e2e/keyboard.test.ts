@@ -221,7 +221,9 @@ describe('the main window by keyboard', () => {
       expect(await focused()).toEqual(['tech_en', 'row']);
       await app.press('d');
       expect(await app.execute(`return document.querySelector('.mt-sidebar-row[data-id="gadgets_he"] .mt-sidebar-act').getAttribute('aria-pressed')`)).toBe('true');
-      // The count button of a row shows or hides its channel from the keyboard too.
+      // The count button of a row shows or hides its channel from the keyboard too (past the
+      // health and pick buttons).
+      await app.press(forward);
       await app.press(forward);
       await app.press(forward);
       expect(await focused()).toEqual(['tech_en', 'count']);

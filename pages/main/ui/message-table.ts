@@ -531,24 +531,20 @@ export class MessageTable {
   }
 
   // The divider goes above the first shown post that arrived since the last look, in a row of its
-  // own in the tables and across the grid in the cards.
+  // own in the tables.
   private _placeDivider(host: HTMLElement): void {
     host.querySelector(`.${DIVIDER_CLASS}`)?.remove();
     const since = this._newSince;
     const index = firstArrivedAfter(this._filtered, this._displayCount, since);
     if (since === null || index < 0) return;
     const item = host.querySelectorAll<HTMLElement>(POST_ITEM_SELECTOR)[index];
-    if (!item?.parentElement) return;
+    // The packed cards move between columns when a full-width line comes or goes among them, which
+    // would shift the cards under the reader's eyes; the divider is kept to the tables for now.
+    if (!item?.parentElement || item.tagName !== 'TR') return;
     const text = msg('5b7e2c90_4d1a_4f36_8e0b_a9c3d5f7e214', 'New since {time}', { time: sinceText(since, Date.now()) });
-    let divider: HTMLElement;
-    if (item.tagName === 'TR') {
-      divider = document.createElement('tr');
-      const cell = Html.createT(divider, 'td', 'rs-divider-cell', text);
-      cell.colSpan = (item as HTMLTableRowElement).cells.length || 1;
-    } else {
-      divider = document.createElement('div');
-      Html.createT(divider, 'span', 'rs-divider-text', text);
-    }
+    const divider = document.createElement('tr');
+    const cell = Html.createT(divider, 'td', 'rs-divider-cell', text);
+    cell.colSpan = (item as HTMLTableRowElement).cells.length || 1;
     divider.className = DIVIDER_CLASS;
     divider.setAttribute('role', 'separator');
     divider.setAttribute('aria-label', text);

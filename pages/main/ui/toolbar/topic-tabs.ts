@@ -48,8 +48,6 @@ export class TopicTabs {
   private _topic: Topic | null = null;
   private _items: TopicTabItem[] = [];
   private _isDropOpen = false;
-  /** Unread counts changed while the overflow list was open: lay out once it closes. */
-  private _layoutWhenClosed = false;
   private _frame: number | null = null;
   private _observer: ResizeObserver | null = null;
   private readonly _more = new MoreButtonState();
@@ -245,10 +243,7 @@ export class TopicTabs {
       const count = counts.get(item.topic.id) ?? 0;
       for (const element of [item.el_tab, item.el_item]) changed = writeUnreadBadge(element, count) || changed;
     }
-    if (!changed) return;
-    // A layout closes the overflow list; one the reader is walking waits until it closes.
-    if (this._isDropOpen) this._layoutWhenClosed = true;
-    else this._requestLayout();
+    if (changed) this._requestLayout();
   }
 
   private _layout(): void {
@@ -257,6 +252,8 @@ export class TopicTabs {
     const overflow = this.el_overflow;
     if (!row || !more || !overflow) return;
     if (row.offsetWidth === 0 && row.offsetHeight === 0) return;
+    // An open overflow list stays open across the layout, with the focus where the reader had it.
+    const reopen = this._isDropOpen ? document.activeElement : undefined;
     this._closeDrop();
     if (this._items.length === 0) return;
 
@@ -290,6 +287,7 @@ export class TopicTabs {
     };
     fitTabs(strip);
     this._resetTabStop();
+    if (reopen !== undefined) this._openDrop(reopen);
     // Reading the width applies the state without transition before the effects come back.
     void more.offsetWidth;
     more.classList.remove('tt-no-transition');
@@ -313,13 +311,15 @@ export class TopicTabs {
 
   // ---- overflow list
 
-  private _openDrop(): void {
+  /** Opens the overflow list with the focus on `focus` when it is a shown item there, else on its first item. */
+  private _openDrop(focus: Element | null = null): void {
     if (!this.el_list || !this.el_more) return;
     this.el_list.style.display = 'flex';
     this.el_more.setAttribute('aria-expanded', 'true');
     this._isDropOpen = true;
-    const first = [...this.el_list.children].find((child) => (child as HTMLElement).style.display !== 'none');
-    (first as HTMLElement | undefined)?.focus();
+    const shown = [...this.el_list.children].filter((child) => (child as HTMLElement).style.display !== 'none');
+    const target = focus && shown.includes(focus) ? focus : focus === this.el_more ? this.el_more : shown[0];
+    (target as HTMLElement | undefined)?.focus();
   }
 
   private _closeDrop(): void {
@@ -327,10 +327,6 @@ export class TopicTabs {
     this.el_list.style.display = 'none';
     this.el_more.setAttribute('aria-expanded', 'false');
     this._isDropOpen = false;
-    if (this._layoutWhenClosed) {
-      this._layoutWhenClosed = false;
-      this._requestLayout();
-    }
   }
 }
 
