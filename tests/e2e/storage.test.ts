@@ -142,7 +142,9 @@ describe('storage', () => {
 
       // Once only: what the pages removed or changed since stays so.
       app = await launchApp({ server, dataDir: root });
-      expect(await app.run(`return ${hooks}.storage.get(null);`)).toEqual({ pendingTopicSelection: [] });
+      // Everything stored, less what the window keeps of its own (when each topic was last looked at).
+      expect(await app.run(`const all = await ${hooks}.storage.get(null); delete all.topicsLookedAt; delete all.unreadOnly; return all;`))
+        .toEqual({ pendingTopicSelection: [] });
       expect(await app.execute(`return localStorage.getItem('ss_0003')`)).toBe('U2FsdGVkX1-cipher_text');
       await app.close();
     } finally {
