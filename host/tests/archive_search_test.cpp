@@ -12,6 +12,7 @@
 
 #include "../core/archive_service.h"
 #include "../core/post_archive.h"
+#include "archive_fixture.h"
 
 namespace vantrell {
 namespace {
@@ -39,30 +40,13 @@ std::vector<int64_t> numbers(const Json& posts) {
     return found;
 }
 
-class ArchiveSearch : public ::testing::Test {
+class ArchiveSearch : public ArchiveFileTest {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("vantrell-search-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string path() const { return (m_dir / "archive.db").string(); }
-
-    std::unique_ptr<PostArchive> openArchive() {
-        auto archive = PostArchive::open(path());
-        EXPECT_TRUE(archive.ok()) << archive.error().message;
-        return archive ? std::move(archive.value()) : nullptr;
-    }
-
     static std::vector<int64_t> find(PostArchive& archive, ArchiveQuery query) {
         auto found = archive.search(query);
         EXPECT_TRUE(found.ok()) << found.error().message;
         return found ? numbers(found.value().posts) : std::vector<int64_t>{};
     }
-
-    fs::path m_dir;
 };
 
 TEST_F(ArchiveSearch, FindsAWordInsideLongerWordsInEveryScriptWithAlternativesAndScope) {

@@ -14,6 +14,7 @@
 
 #include "../core/archive_service.h"
 #include "../core/post_archive.h"
+#include "archive_fixture.h"
 #include "queue_loop.h"
 
 namespace vantrell {
@@ -53,32 +54,14 @@ std::vector<int64_t> numbers(const Json& posts) {
     return found;
 }
 
-class ArchiveTest : public ::testing::Test {
+class ArchiveTest : public ArchiveFileTest {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("vantrell-archive-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-
-    std::string path() const { return (m_dir / "archive.db").string(); }
-
-    std::unique_ptr<PostArchive> openArchive() {
-        auto archive = PostArchive::open(path());
-        EXPECT_TRUE(archive.ok()) << archive.error().message;
-        return archive ? std::move(archive.value()) : nullptr;
-    }
-
     Json newest(PostArchive& archive, const std::vector<std::string>& channels, int64_t perChannel = 1000,
                 int64_t since = 0) {
         auto found = archive.newest(channels, perChannel, since);
         EXPECT_TRUE(found.ok()) << found.error().message;
         return found ? found.value() : Json();
     }
-
-    fs::path m_dir;
 };
 
 TEST_F(ArchiveTest, PostsReadBackExactlyAndARereadUpdatesButKeepsTheFirstSeenTime) {

@@ -11,6 +11,7 @@
 
 #include "../core/archive_service.h"
 #include "../core/post_archive.h"
+#include "archive_fixture.h"
 #include "queue_loop.h"
 
 namespace vantrell {
@@ -33,22 +34,8 @@ ArchivedPage page(const std::string& channel, int64_t first, int64_t last, int64
     return page;
 }
 
-class ReadState : public ::testing::Test {
+class ReadState : public ArchiveFileTest {
 protected:
-    void SetUp() override {
-        m_dir = fs::temp_directory_path() / ("vantrell-read-" + std::to_string(::getpid()) + "-" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string path() const { return (m_dir / "archive.db").string(); }
-
-    std::unique_ptr<PostArchive> openArchive() {
-        auto archive = PostArchive::open(path());
-        EXPECT_TRUE(archive.ok()) << archive.error().message;
-        return archive ? std::move(archive.value()) : nullptr;
-    }
     static int64_t unread(PostArchive& archive, const std::string& channel, int64_t arrivedSince = 0) {
         auto counts = archive.unreadCounts({channel}, arrivedSince);
         EXPECT_TRUE(counts.ok()) << counts.error().message;
@@ -70,8 +57,6 @@ protected:
         }
         return found;
     }
-
-    fs::path m_dir;
 };
 
 TEST_F(ReadState, MarkingReadAndUnreadGivesTheCountsAndKeepsFewMarks) {
