@@ -16,9 +16,18 @@ function run(command, args, env = {}) {
   });
 }
 
+// The names of what failed, repeated at the end so a log cut to its last lines still says what broke.
+const failedNames = [];
+
 function vitestCounts(file) {
   if (!existsSync(file)) return null;
   const report = JSON.parse(readFileSync(file, 'utf8'));
+  for (const result of report.testResults ?? []) {
+    const file = result.name.replace(root, '');
+    const failedTests = (result.assertionResults ?? []).filter((test) => test.status === 'failed');
+    for (const test of failedTests) failedNames.push(`${file} > ${test.fullName}`);
+    if (result.status === 'failed' && failedTests.length === 0) failedNames.push(`${file} (${result.message || 'did not run'})`.slice(0, 300));
+  }
   return { passed: report.numPassedTests, failed: report.numFailedTests + (report.numRuntimeErrorTestSuites ?? 0) };
 }
 
@@ -27,6 +36,7 @@ function ctestCounts(file) {
   const xml = readFileSync(file, 'utf8');
   const tests = Number(/tests="(\d+)"/.exec(xml)?.[1] ?? 0);
   const failures = Number(/failures="(\d+)"/.exec(xml)?.[1] ?? 0);
+  for (const match of xml.matchAll(/<testcase name="([^"]*)"[^>]*status="fail"/g)) failedNames.push(`ctest > ${match[1]}`);
   return { passed: tests - failures, failed: failures };
 }
 
@@ -125,13 +135,18 @@ for (const suite of suites) {
   if (counts) {
     passed += counts.passed;
     failed += counts.failed;
-    if (code !== 0 && counts.failed === 0) failed += 1; // the suite broke outside its tests
+    if (code !== 0 && counts.failed === 0) {
+      failed += 1; // the suite broke outside its tests
+      failedNames.push(`${suite.name} (exit ${code})`);
+    }
   } else if (code === 0) {
     passed += 1;
   } else {
     failed += 1;
+    failedNames.push(`${suite.name} (exit ${code})`);
   }
   console.log(`=== ${suite.name}: ${code === 0 ? 'ok' : `exit ${code}`} ===`);
 }
+if (failedNames.length > 0) console.log(`\nFailed:\n${failedNames.map((name) => `  ${name}`).join('\n')}`);
 console.log(`\n${passed} passed, ${failed} failed`);
 process.exit(failed > 0 ? 1 : 0);

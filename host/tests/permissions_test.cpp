@@ -42,8 +42,8 @@ TEST(Permissions, AllowOnlyTheOperationsThePagesCall) {
                            "archive:read-state"})
         EXPECT_TRUE(isPermitted(op)) << op;
     for (const char* op : {"", "window:close", "window:destroy", "fs:read-file", "shell:execute", "FETCH_URL",
-                           "fetch_url ", "opener:open-path", "process:exit", "storage:clear",
-                           "storage:", "notifications:", "backups:open-path", "backups:remove", "archive:", "archive:mark",
+                           "fetch_url ", "opener:open-path", "process:exit", "storage:clear", "storage:",
+                           "notifications:", "backups:open-path", "backups:remove", "archive:", "archive:mark",
                            // operations that no page calls
                            "opener:reveal-item-in-dir", "event:emit", "event:emit-to", "event:listen",
                            "webview:create-webview-window", "app:name", "window:title", "tray:default"})
