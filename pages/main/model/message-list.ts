@@ -88,12 +88,16 @@ export interface ShownCountInput {
   isPagination: boolean;
 }
 
-/** A page of older posts shows one step more; a first merge one step; a refresh its new posts. */
+/**
+ * A page of older posts shows one step more; a first merge one step; a refresh its new posts. A
+ * list shorter than one step fills up to it: the network's posts joining a few painted from the
+ * archive are a first page too, and rows added below move nothing the reader sees.
+ */
 export function shownCountAfterMerge(input: ShownCountInput): number {
   let shown: number;
   if (input.isPagination) shown = input.shown + PER_PAGE;
   else if (input.previousLength === 0) shown = PER_PAGE;
-  else shown = input.shown + input.genuinelyNew;
+  else shown = Math.max(input.shown + input.genuinelyNew, Math.min(PER_PAGE, input.filteredLength));
   return Math.min(shown, input.filteredLength);
 }
 

@@ -108,7 +108,9 @@ describe('shown count after a merge', () => {
     ['a first merge shows one step', { shown: 0, previousLength: 0, filteredLength: 250, genuinelyNew: 0, isPagination: false }, 100],
     ['a small first merge shows all', { shown: 0, previousLength: 0, filteredLength: 7, genuinelyNew: 0, isPagination: false }, 7],
     ['a refresh shows its new posts on top', { shown: 100, previousLength: 250, filteredLength: 253, genuinelyNew: 3, isPagination: false }, 103],
-    ['a refresh of old posts shows no more', { shown: 40, previousLength: 40, filteredLength: 45, genuinelyNew: 0, isPagination: false }, 40],
+    ['a refresh of old posts shows no more than its step', { shown: 100, previousLength: 140, filteredLength: 145, genuinelyNew: 0, isPagination: false }, 100],
+    ['a list shorter than a step fills up to it', { shown: 40, previousLength: 40, filteredLength: 45, genuinelyNew: 0, isPagination: false }, 45],
+    ['a few archived posts joined by the first network page fill one step', { shown: 25, previousLength: 25, filteredLength: 127, genuinelyNew: 1, isPagination: false }, 100],
   ])('%s', (_case, input, expected) => {
     expect(shownCountAfterMerge(input)).toBe(expected);
   });
