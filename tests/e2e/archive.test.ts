@@ -234,6 +234,38 @@ describe('archive', () => {
     }
   }, 3 * 60_000);
 
+  it('fills the first page when the network\'s posts join a few archived ones', async () => {
+    // One channel of the topic was read before, the other never: the archive paints the first
+    // channel's page alone, and the network's answer must make it a whole first page of both.
+    host.mode = 'up';
+    const own = mkdtempSync(join(tmpdir(), 'vantrell-archive-fill-'));
+    const a = await launchApp({ server, dataDir: own });
+    try {
+      await a.waitFor(`return ${hooks}.ready === true`, 30_000);
+      const channels = CHANNELS.map((c) => ({ name: c.title, url: `${server.url}/s/${c.name}` }));
+      const show = (list: typeof channels, name: string) => a.run(`
+        const { Topic, settings, readingList } = ${hooks};
+        const topic = await Topic.fromJson({ name: arguments[1], channels: arguments[0] });
+        settings.localTopics = [topic];
+        settings.sideMode = 1;
+        await settings.save();
+        await readingList.showTopic(topic);
+        await ${hooks}.archive.flushed();
+        return true;`, list, name);
+      await show(channels.slice(0, 1), 'One read before');
+      expect(await a.run<number>(`return ${hooks}.archive.stats().then((s) => s.posts)`)).toBe(20);
+      await show(channels, 'Both');
+      await settled(a);
+      const shown = () => a.execute<number>(`return document.querySelectorAll('.tv-row, .mc-card:not(.mc-banner)').length`);
+      await a.waitFor(`return document.querySelectorAll('.tv-row, .mc-card:not(.mc-banner)').length >= 40`, 10_000).catch(() => undefined);
+      expect(await shown()).toBe(40); // both channels' first pages of 20
+      expect(await a.execute<number>(`return ${hooks}.readingList.table._filtered.length`)).toBe(40);
+    } finally {
+      await a.close();
+      rmSync(own, { recursive: true, force: true });
+    }
+  }, 3 * 60_000);
+
   it('the settings tell the archive\'s size, keep the chosen retention and clear it', async () => {
     host.mode = 'up';
     for (const locale of ['he', 'xx']) {
