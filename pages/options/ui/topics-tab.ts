@@ -54,6 +54,7 @@ export class TopicsTab extends SettingsTab {
     const ownBox = Html.create1(this.el_listBox, 'div', 'topics-own-box');
     this.autoList = new AutoTopicList(this.settings, autoBox, {
       onCopied: (topic, index) => void this.showEditor(topic, index),
+      onStored: () => void this.backUpAfterSave(),
     });
     this.list = new TopicList(this.settings, ownBox, {
       onEdit: (topic, index) => this.showEditor(topic, index),
