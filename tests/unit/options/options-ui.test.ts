@@ -292,6 +292,15 @@ describe('topics tab', () => {
     expect(HTMLAnchorElement.prototype.click).toHaveBeenCalled();
   });
 
+  it('keeps the empty note of the last backup hidden as the list and the editor take turns', async () => {
+    const tab = await topicsTab();
+    const note = $('.st-backup-note', root);
+    expect(note.hidden).toBe(true);
+    await tab.showEditor(null, -1);
+    await tab.showList();
+    expect([note.hidden, $('.st-btn-backup', root).hidden]).toEqual([true, false]);
+  });
+
   it('copies a data-server topic into the editor at once, while the backup of the copy is still being made', async () => {
     const [served] = await Topic.fromJsonArr([{ name: 'Deals', channels: [{ name: 'A', url: '@a' }, { name: 'B', url: '@b' }] }], true);
     vi.spyOn(AutoTopics, 'remoteTopics').mockResolvedValue([served]);
