@@ -26,6 +26,8 @@ export interface RenderContext {
   displayCount: number;
   /** false: rebuild the view; true: add rows after those shown. */
   isAppend: boolean;
+  /** A rebuild of the same list with posts merged in: what was shown before keeps its place where the view can. */
+  keepsPlaces: boolean;
   banners: BannerPlacer;
   thumbGrid: FallbackImages;
   thumbMsg: FallbackImages;
