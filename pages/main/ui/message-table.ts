@@ -567,8 +567,11 @@ export class MessageTable {
   }
 
   private _viewFor(mode: TableMode): ListView {
-    if (mode === TableMode.TableWindow) return new ViewerTable();
-    if (mode === TableMode.TableInline) return new ExpandableTable();
+    if (mode === TableMode.TableWindow || mode === TableMode.TableInline) {
+      // The tables take the grid's place: it no longer follows the cards it had.
+      this._cardGrid?.dispose();
+      return mode === TableMode.TableWindow ? new ViewerTable() : new ExpandableTable();
+    }
     // The grid stays, so that its cards keep their places from one pass to the next.
     this._cardGrid ??= new CardGrid();
     return this._cardGrid;

@@ -48,7 +48,7 @@ export interface RenderContext {
   markUnread(post: Post): void;
 }
 
-/** A view of the reading list; a fresh one renders each pass. */
+/** A view of the reading list: a fresh table renders each pass; the card grid keeps its layout from pass to pass. */
 export interface ListView {
   render(ctx: RenderContext): void;
 }
