@@ -39,6 +39,9 @@ export class MasonryLayout {
   private readonly _observer: ResizeObserver | null;
   private _grid: HTMLElement | null = null;
   private _columns = 0;
+  /** The grid's width when its columns were last counted. */
+  private _width = 0;
+  private _widthChanged = false;
   /** The cards and banners, in list order. */
   private _cells: GridCell[] = [];
   private readonly _byElement = new Map<Element, GridCell>();
@@ -55,12 +58,16 @@ export class MasonryLayout {
         : new ResizeObserver((entries) => {
             for (const entry of entries) {
               const target = entry.target as HTMLElement;
+              if (target === this._grid) {
+                const width = entry.contentBoxSize?.[0]?.inlineSize ?? target.clientWidth;
+                if (Math.abs(width - this._width) >= 1) this._widthChanged = true;
+                continue;
+              }
               // A cell out of the page keeps its place until it shows again.
-              if (target === this._grid || !target.isConnected) continue;
+              if (!target.isConnected) continue;
               const size = entry.borderBoxSize?.[0];
               this._heights.set(target, size ? size.blockSize : target.offsetHeight);
             }
-            // The grid's own width decides the columns: it is read again in any case.
             if (this._frame === 0) this._frame = requestAnimationFrame(() => this._onFrame());
           });
   }
@@ -76,6 +83,7 @@ export class MasonryLayout {
     this.clear();
     this._grid = grid;
     this._columns = columns;
+    this._width = grid.clientWidth;
     this._observer?.observe(grid);
     let shownBefore = false;
     const fresh = cells.map(([key, el], index): GridCell => {
@@ -139,13 +147,16 @@ export class MasonryLayout {
     this._frame = 0;
     const grid = this._grid;
     if (!grid?.isConnected) return;
-    const columns = columnCount(grid);
-    if (columns !== this._columns) {
-      // Other columns: the cards are packed afresh, in list order.
-      this._columns = columns;
-      for (const cell of this._cells) {
-        cell.column = null;
-        cell.startsBand = false;
+    if (this._widthChanged) {
+      this._widthChanged = false;
+      const columns = this._countColumnsAfresh(grid);
+      if (columns !== this._columns) {
+        // Other columns: the cards are packed afresh, in list order.
+        this._columns = columns;
+        for (const cell of this._cells) {
+          cell.column = null;
+          cell.startsBand = false;
+        }
       }
     }
     for (const [element, height] of this._heights) {
@@ -155,6 +166,20 @@ export class MasonryLayout {
     }
     this._heights.clear();
     this._pack();
+  }
+
+  /**
+   * The grid's columns at its width now. A cell placed in a column the grid no longer has would
+   * add that column to the grid, so the cells flow by themselves while the columns are counted.
+   */
+  private _countColumnsAfresh(grid: HTMLElement): number {
+    for (const cell of this._cells) {
+      cell.el.style.gridColumn = '';
+      cell.el.style.gridRow = `auto / span ${cell.span}`;
+      cell.placed = undefined;
+    }
+    this._width = grid.clientWidth;
+    return columnCount(grid);
   }
 
   private _pack(): void {
