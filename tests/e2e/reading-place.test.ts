@@ -9,7 +9,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it } from 'vitest';
 import { Cipher } from '../../pages/common/model/cipher';
-import { readingRoutes, type ReadingPost, sampleText, writeReadingChannels } from '../support/reading-channels';
+import { addFreshPosts, readingRoutes, type ReadingPost, sampleText, writeReadingChannels } from '../support/reading-channels';
 import { projectRoot, startServer, type TestServer } from '../support/server.mjs';
 import { hooks, launchApp, type AppSession } from './harness';
 
@@ -46,21 +46,6 @@ const PLAIN_POSTS: ReadingPost[] = [
   'Weather: rain expected over the weekend',
   'הודעה חשובה לכל העוקבים',
 ].map((text, i) => ({ text: `${text} #${i}`, ageHours: 0.3 + i }));
-
-/** One post of a preview page, as writeReadingChannels writes them. */
-function freshPostHtml(name: string, id: number, text: string, time: Date): string {
-  return `
-<div class="tgme_widget_message_wrap js-widget_message_wrap">
- <div class="tgme_widget_message js-widget_message" data-post="${name}/${id}">
-  <div class="tgme_widget_message_bubble">
-   <div class="tgme_widget_message_text js-message_text" dir="auto">${text}</div>
-   <div class="tgme_widget_message_footer compact js-message_footer"><div class="tgme_widget_message_info short js-message_info">
-    <span class="tgme_widget_message_meta"><a class="tgme_widget_message_date" href="https://t.me/${name}/${id}"><time datetime="${time.toISOString()}" class="time">12:00</time></a></span>
-   </div></div>
-  </div>
- </div>
-</div>`;
-}
 
 /** Older pages answer late, so that the list is looked at while they are on the way. */
 const OLDER_PAGE_DELAY_MS = 1200;
@@ -143,6 +128,22 @@ describe('the reader\'s place and the density of the views', () => {
     const line = innerHeight / 2;
     const index = Math.max(0, items.findLastIndex((e) => e.getBoundingClientRect().top <= line));
     return { url: ${hooks}.readingList.table._filtered[index].url, top: items[index].getBoundingClientRect().top };`);
+  /** The posts now in the window, below the header area: their addresses and where they are. */
+  const placesInView = () => app.execute<Array<{ url: string; left: number; top: number }>>(`
+    const items = [...document.querySelectorAll('.tv-row, .mc-card:not(.mc-banner)')];
+    const below = document.querySelector('.tt-sticky-header').getBoundingClientRect().bottom;
+    const posts = ${hooks}.readingList.table._filtered;
+    return items.map((e, i) => ({ box: e.getBoundingClientRect(), url: posts[i].url }))
+      .filter(({ box }) => box.bottom > below && box.top < innerHeight)
+      .map(({ box, url }) => ({ url, left: Math.round(box.left), top: Math.round(box.top) }));`);
+  /** Where the posts with these addresses are now. */
+  const placesOf = (urls: string[]) => app.execute<Array<{ url: string; left: number; top: number }>>(`
+    const items = [...document.querySelectorAll('.tv-row, .mc-card:not(.mc-banner)')];
+    const posts = ${hooks}.readingList.table._filtered;
+    return arguments[0].map((url) => {
+      const box = items[posts.findIndex((p) => p.url === url)].getBoundingClientRect();
+      return { url, left: Math.round(box.left), top: Math.round(box.top) };
+    });`, urls);
   /** Where the post with this address is now, from the window's top. */
   const topOf = (postUrl: string) => app.execute<number>(`
     const index = ${hooks}.readingList.table._filtered.findIndex((p) => p.url === arguments[0]);
@@ -200,22 +201,25 @@ describe('the reader\'s place and the density of the views', () => {
   it.each([
     ['expandable table', Mode.Inline],
     ['cards', Mode.Grid],
-  ])('%s: a refresh with newer posts leaves the reader in place and shows a pill that goes up to them', async (_name, mode) => {
+  ])('%s: a refresh with newer posts leaves the reader and every post in view in place and shows a pill that goes up to them', async (_name, mode) => {
     await setSize(1280, 900);
     await showTopic(topic(), mode);
     await app.execute('window.scrollTo(0, 1500)');
     await sleep(300);
     const seen = await postUnderEyes();
+    const inView = await placesInView();
+    expect(inView.length).toBeGreaterThan(3);
 
-    const file = join(dir, `${channelName(0)}.html`);
-    const page = readFileSync(file, 'utf8');
-    const fresh = [0, 1, 2].map((i) => freshPostHtml(channelName(0), 900 + i, `Fresh news ${i}`, new Date(Date.now() - i * 60_000))).join('');
-    writeFileSync(file, page.replace('\n  </section>', `${fresh}\n  </section>`));
+    const restore = addFreshPosts(dir, channelName(0), ['Fresh news 0', 'Fresh news 1', 'Fresh news 2'], 900);
     try {
       await app.run(`await ${hooks}.controller._refreshView(); return true`);
       await app.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true');
       const moved = (await topOf(seen.url)) - seen.top;
       expect(Math.abs(moved), `the post under the eyes moved by ${moved} px`).toBeLessThanOrEqual(4);
+      // The cards keep their columns and their places relative to each other, so none moves.
+      const after = await placesOf(inView.map((place) => place.url));
+      const shifted = after.filter((place, i) => Math.abs(place.left - inView[i].left) > 1 || Math.abs(place.top - inView[i].top) > 4);
+      expect(shifted, `posts that moved, of ${JSON.stringify(inView)}`).toEqual([]);
       expect(await app.execute(`const b = document.querySelector('.mt-new-pill'); return b.hidden ? null : b.textContent`)).toBe('↑ 3 new posts');
       await app.screenshot(join(screenshots, `place-pill-${Mode[mode].toLowerCase()}-1280x900.png`));
 
@@ -225,7 +229,7 @@ describe('the reader\'s place and the density of the views', () => {
         return { scrollY, first: document.querySelector('.tv-row .tv-title-text, .mc-card .mc-title').textContent, hidden: document.querySelector('.mt-new-pill').hidden };`);
       expect(top).toEqual({ scrollY: 0, first: 'Fresh news 0', hidden: true });
     } finally {
-      writeFileSync(file, page);
+      restore();
     }
   });
 

@@ -141,6 +141,32 @@ export function writeReadingChannels(dir: string, origin: string, channels: read
 }
 
 /**
+ * Adds text posts newer than any other to the newest page of the channel `name` in `dir`, one a
+ * minute back from now, with message ids from `firstId` on; gives a function that puts the page
+ * back as it was.
+ */
+export function addFreshPosts(dir: string, name: string, texts: readonly string[], firstId: number): () => void {
+  const file = join(dir, `${name}.html`);
+  const page = readFileSync(file, 'utf8');
+  const fresh = texts.map((text, i) => {
+    const time = new Date(Date.now() - i * 60_000).toISOString();
+    return `
+<div class="tgme_widget_message_wrap js-widget_message_wrap">
+ <div class="tgme_widget_message js-widget_message" data-post="${name}/${firstId + i}">
+  <div class="tgme_widget_message_bubble">
+   <div class="tgme_widget_message_text js-message_text" dir="auto">${escape(text)}</div>
+   <div class="tgme_widget_message_footer compact js-message_footer"><div class="tgme_widget_message_info short js-message_info">
+    <span class="tgme_widget_message_meta"><a class="tgme_widget_message_date" href="${POST_HOST}/${name}/${firstId + i}"><time datetime="${time}" class="time">12:00</time></a></span>
+   </div></div>
+  </div>
+ </div>
+</div>`;
+  }).join('');
+  writeFileSync(file, page.replace('\n  </section>', `${fresh}\n  </section>`));
+  return () => writeFileSync(file, page);
+}
+
+/**
  * Copies fixture channel pages into `dir` with their picture and emoji hosts moved to the local
  * server (the posts and links keep their addresses; only what a page loads by itself moves).
  */

@@ -64,31 +64,43 @@ export class PostCard {
   }
 }
 
+/**
+ * The card view. One grid serves a list through all its render passes, so that the cards already
+ * shown keep their places when a refresh rebuilds the grid with newer posts above them.
+ */
 export class CardGrid implements ListView {
   private readonly _masonry = new MasonryLayout();
 
   render(ctx: RenderContext): void {
     const host = ctx.el_root;
     if (!ctx.isAppend) {
-      this._masonry.clear();
       Html.clear(host);
       host.className = 'gr-grid';
     }
     const slice = ctx.messages.slice(ctx.startIndex, ctx.displayCount);
     if (slice.length === 0 && !ctx.isAppend) {
+      this._masonry.clear();
       ctx.showError(msg('c1a2b3c4_d5e6_4f7a_8b9c_0d1e2f3a4b5c', 'No items found in this channel matching the search'));
       return;
     }
-    const cells = document.createDocumentFragment();
+    const fragment = document.createDocumentFragment();
+    const cells: Array<[string, HTMLElement]> = [];
     slice.forEach((post, offset) => {
       const index = ctx.startIndex + offset;
-      new PostCard(post, (chosen) => ctx.onItemClick(chosen), ctx).render(cells);
-      ctx.banners.render(index, 'G', () => cells.appendChild(Html.create1(null, 'div', 'mc-card mc-banner')));
+      const key = post.url || `#${index}`;
+      cells.push([key, new PostCard(post, (chosen) => ctx.onItemClick(chosen), ctx).render(fragment)]);
+      const banner = ctx.banners.render(index, 'G', () => fragment.appendChild(Html.create1(null, 'div', 'mc-card mc-banner')));
+      if (banner) cells.push([`banner ${key}`, banner]);
     });
-    const added = [...cells.children] as HTMLElement[];
-    host.appendChild(cells);
-    this._masonry.place(added);
+    host.appendChild(fragment);
+    if (ctx.isAppend) this._masonry.append(cells);
+    else this._masonry.rebuild(host, cells, ctx.keepsPlaces);
     ctx.handleLoadMore(this._slot(host));
+  }
+
+  /** Stops following the cards' sizes. */
+  dispose(): void {
+    this._masonry.clear();
   }
 
   private _slot(host: HTMLElement): LoadMoreSlot {
@@ -106,7 +118,7 @@ export class CardGrid implements ListView {
       append: (control) => {
         host.appendChild(control);
         // The last cell: its room below the cards can wait for the next frame.
-        this._masonry.follow([control]);
+        this._masonry.follow(control);
       },
     };
   }

@@ -49,14 +49,9 @@ const ALL_ROW = 'mt-sidebar-all';
 const ACTIVE = 'mt-active';
 const SCROLL_DELAY_MS = 50;
 
-function withoutTopicPrefix(id: string): string {
-  return id.replace(/^(?:r_|l_)/, '');
-}
-
-/** The topic-editor entry of a channel. */
+/** The topic-editor entry of a channel, named exactly as the channel is. */
 export function editorEntry(channel: SidebarChannel): ChannelEntry {
-  const id = withoutTopicPrefix(channel.id);
-  return { name: channel.displayName || channel.name || id, url: channel.url || id };
+  return { name: channel.displayName || channel.name || channel.id, url: channel.url || channel.id };
 }
 
 /** The marker text of a channel whose page could not be read; null for a channel that loaded. */

@@ -127,6 +127,7 @@ export class MessageTable {
   _listKeys: ListKeys | null = null;
   _keeper: ScrollKeeper<Post> | null = null;
   readonly _newPill = new NewPostsPill(() => this._scrollToNewest());
+  private _cardGrid: CardGrid | null = null;
   /** What is read of the shown posts, and marking as the reader goes. */
   readonly reads = new ReadTracker();
   private _unreadOnly = false;
@@ -248,6 +249,7 @@ export class MessageTable {
     this._observer = null;
     this._keeper?.stop();
     this._keeper = null;
+    this._cardGrid?.dispose();
     this.reads.dispose();
   }
 
@@ -375,7 +377,7 @@ export class MessageTable {
       post.isNew = false;
       changed = true;
     }
-    if (changed) this._renderItems(false, 0);
+    if (changed) this._renderItems(false, 0, false, true);
   }
 
   // ---- the view selection
@@ -496,21 +498,22 @@ export class MessageTable {
   /**
    * Renders a pass of the current view. Rows added after the shown ones move nothing above them;
    * any other pass keeps the post at the window's top where it was (`captured`: the place was
-   * taken before the list changed).
+   * taken before the list changed). With `keepsPlaces`, the pass rebuilds the same list (posts
+   * merged in, marks changed): the posts shown before keep their places in the view.
    */
-  _renderItems(isAppend: boolean, startIndex: number, captured = false): void {
+  _renderItems(isAppend: boolean, startIndex: number, captured = false, keepsPlaces = captured): void {
     const keeper = this._keeper;
     if (isAppend || !keeper) {
-      this._renderPass(isAppend, startIndex);
+      this._renderPass(isAppend, startIndex, keepsPlaces);
     } else if (captured) {
-      this._renderPass(isAppend, startIndex);
+      this._renderPass(isAppend, startIndex, keepsPlaces);
       keeper.keep();
     } else {
-      keeper.around(() => this._renderPass(isAppend, startIndex));
+      keeper.around(() => this._renderPass(isAppend, startIndex, keepsPlaces));
     }
   }
 
-  private _renderPass(isAppend: boolean, startIndex: number): void {
+  private _renderPass(isAppend: boolean, startIndex: number, keepsPlaces: boolean): void {
     const host = this.el_table;
     if (!host) return;
     if (this._filtered.length === 0 && this._messages.length > 0) {
@@ -521,7 +524,7 @@ export class MessageTable {
       Html.clear(host);
       host.classList.remove(...VIEW_CLASSES);
     }
-    const ctx = this._context(host, isAppend, startIndex);
+    const ctx = this._context(host, isAppend, startIndex, keepsPlaces);
     this._viewFor(this._tableMode).render(ctx);
     host.classList.add('mt-table-host');
     this.setExpandState(this._isTableExpanded, false);
@@ -564,18 +567,24 @@ export class MessageTable {
   }
 
   private _viewFor(mode: TableMode): ListView {
-    if (mode === TableMode.TableWindow) return new ViewerTable();
-    if (mode === TableMode.TableInline) return new ExpandableTable();
-    return new CardGrid();
+    if (mode === TableMode.TableWindow || mode === TableMode.TableInline) {
+      // The tables take the grid's place: it no longer follows the cards it had.
+      this._cardGrid?.dispose();
+      return mode === TableMode.TableWindow ? new ViewerTable() : new ExpandableTable();
+    }
+    // The grid stays, so that its cards keep their places from one pass to the next.
+    this._cardGrid ??= new CardGrid();
+    return this._cardGrid;
   }
 
-  private _context(host: HTMLElement, isAppend: boolean, startIndex: number): RenderContext {
+  private _context(host: HTMLElement, isAppend: boolean, startIndex: number, keepsPlaces: boolean): RenderContext {
     const settings = this._settings;
     const ctx: RenderContext = {
       el_root: host,
       messages: this._filtered,
       displayCount: this._displayCount,
       isAppend,
+      keepsPlaces,
       startIndex,
       banners: this._banners,
       thumbGrid: new FallbackImages(settings.fallbackImageGrid),
@@ -700,7 +709,9 @@ export class MessageTable {
     const first = this.el_table?.querySelector(POST_ITEM_SELECTOR);
     const covered = parseFloat(getComputedStyle(document.documentElement).getPropertyValue(STICKY_HEIGHT_VAR)) || 0;
     if (!first || first.getBoundingClientRect().top >= covered) return;
-    this._newPill.add(count);
+    // Near the top of a table its header row shows below the window's header: the pill stays clear of it.
+    const head = this.el_table?.querySelector('.tv-head');
+    this._newPill.add(count, head?.getBoundingClientRect().height ?? 0);
   }
 
   private _scrollToNewest(): void {

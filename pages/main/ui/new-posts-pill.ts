@@ -26,9 +26,13 @@ export class NewPostsPill {
     return bar;
   }
 
-  /** Counts `count` more new posts above the reader and shows the pill. */
-  add(count: number): void {
+  /**
+   * Counts `count` more new posts above the reader and shows the pill, `clearOf` pixels further
+   * below the window's sticky header: the height of the list's own header row.
+   */
+  add(count: number, clearOf = 0): void {
     if (count <= 0 || !this.el_button) return;
+    this.el_root?.style.setProperty('--mt-pill-clear', `${Math.ceil(clearOf)}px`);
     this._count += count;
     this.el_button.textContent =
       this._count === 1

@@ -26,6 +26,8 @@ export interface RenderContext {
   displayCount: number;
   /** false: rebuild the view; true: add rows after those shown. */
   isAppend: boolean;
+  /** A rebuild of the same list with posts merged in: what was shown before keeps its place where the view can. */
+  keepsPlaces: boolean;
   banners: BannerPlacer;
   thumbGrid: FallbackImages;
   thumbMsg: FallbackImages;
@@ -46,7 +48,7 @@ export interface RenderContext {
   markUnread(post: Post): void;
 }
 
-/** A view of the reading list; a fresh one renders each pass. */
+/** A view of the reading list: a fresh table renders each pass; the card grid keeps its layout from pass to pass. */
 export interface ListView {
   render(ctx: RenderContext): void;
 }

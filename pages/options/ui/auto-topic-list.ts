@@ -2,7 +2,6 @@
 // window at the user's choice, and copied into the user's own topics to be changed there.
 import { channelCount } from '../../common/base/counted';
 import { msg } from '../../common/base/locale';
-import { Logger } from '../../common/base/logger';
 import { Topic } from '../../common/model/topic';
 import { AutoTopics } from '../../common/services/auto-topics';
 import type { Settings } from '../../common/services/settings';
@@ -13,6 +12,8 @@ import { showSaveFailure } from './settings-tab';
 export interface AutoTopicListCallbacks {
   /** A copy was stored as the user's topic at `index`; the caller opens it for editing. */
   onCopied(topic: Topic, index: number): void;
+  /** The user's topics were stored with a copy; the caller backs them up, without holding up the copy. */
+  onStored(): void;
 }
 
 export class AutoTopicList {
@@ -93,7 +94,8 @@ export class AutoTopicList {
       showSaveFailure(error);
       return;
     }
-    if (!(await this._settings.backupData())) Logger.warn('The backup download could not be started.');
+    // The copy shows at once; the backup follows on its own.
     this._callbacks.onCopied(copy, locals.length);
+    this._callbacks.onStored();
   }
 }

@@ -121,6 +121,17 @@ export abstract class SettingsTab {
     return this.lastBackup;
   }
 
+  /**
+   * Shows or hides the base's part of the sidebar: the backup buttons, and the note of where the
+   * last backup went once there is one (an empty note shows nothing).
+   */
+  protected showBaseActions(shown: boolean): void {
+    for (const child of this.el_sidebar?.children ?? []) {
+      const element = child as HTMLElement;
+      element.hidden = !shown || (element === this.el_backupNote && !element.hasChildNodes());
+    }
+  }
+
   /** Says under the sidebar buttons where the backup went, with a button that opens that folder. */
   async announceBackup(): Promise<void> {
     const folder = await backupFolder();

@@ -54,6 +54,7 @@ export class TopicsTab extends SettingsTab {
     const ownBox = Html.create1(this.el_listBox, 'div', 'topics-own-box');
     this.autoList = new AutoTopicList(this.settings, autoBox, {
       onCopied: (topic, index) => void this.showEditor(topic, index),
+      onStored: () => void this.backUpAfterSave(),
     });
     this.list = new TopicList(this.settings, ownBox, {
       onEdit: (topic, index) => this.showEditor(topic, index),
@@ -156,7 +157,7 @@ export class TopicsTab extends SettingsTab {
   private _clearOwnButtons(showBase: boolean): void {
     for (const element of this._ownButtons) element.remove();
     this._ownButtons = [];
-    for (const child of this.el_sidebar?.children ?? []) (child as HTMLElement).hidden = !showBase;
+    this.showBaseActions(showBase);
   }
 
   private _updateButtons(): void {

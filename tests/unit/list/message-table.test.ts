@@ -7,6 +7,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { Channel } from '../../../pages/common/model/channel';
 import { SideMode, TableMode } from '../../../pages/common/model/topic';
 import type { Post } from '../../../pages/main/model/post';
+import { editorEntry } from '../../../pages/main/ui/channel-sidebar';
 import { MessageTable, type ListSettings } from '../../../pages/main/ui/message-table';
 import { fixHappyDomForPurify } from '../../support/happy-dom-purify';
 import { useCatalogue } from '../support/catalogue';
@@ -350,6 +351,25 @@ describe('keyboard commands and the sidebar', () => {
     expect(document.querySelector('.mt-sidebar-act.is-selected')?.closest<HTMLElement>('.mt-sidebar-row')?.dataset.id).toBe('ch1');
     press('KeyX');
     expect(h.editor.at(-1)).toEqual([{ name: 'CH1', url: 'https://t.me/s/ch1' }]);
+  });
+
+  it('hands channels whose names start like topic ids to the editor under their own names', () => {
+    const h = mount();
+    h.table.doTopicRefresh(channels('r_deals', 'l_news', 'deals'), false, 'r_deals');
+    for (const name of ['r_deals', 'l_news']) (document.querySelector(`.mt-sidebar-row[data-id="${name}"] .mt-sidebar-act`) as HTMLElement).click();
+    press('KeyZ');
+    expect(h.editor.at(-1)).toEqual([
+      { name: 'R_DEALS', url: 'https://t.me/s/r_deals' },
+      { name: 'L_NEWS', url: 'https://t.me/s/l_news' },
+    ]);
+  });
+
+  it.each([
+    ['no link or name', { id: 'r_deals', displayName: '', name: '', url: '' }, { name: 'r_deals', url: 'r_deals' }],
+    ['a name only', { id: 'l_news', displayName: '', name: 'News', url: '' }, { name: 'News', url: 'l_news' }],
+    ['a link and a shown name', { id: 'r_deals', displayName: 'Deals', name: 'Deals', url: 'https://t.me/s/r_deals' }, { name: 'Deals', url: 'https://t.me/s/r_deals' }],
+  ])('an editor entry of a channel with %s keeps its exact id', (_case, channel, entry) => {
+    expect(editorEntry(channel)).toEqual(entry);
   });
 
   it('shows the filter line above 20 channels only; a stored filter does not hide rows without it', () => {

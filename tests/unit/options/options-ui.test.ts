@@ -6,6 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Locale } from '../../../pages/common/base/locale';
 import { encodeValue } from '../../../pages/common/model/stored-value';
 import { Topic } from '../../../pages/common/model/topic';
+import { AutoTopics } from '../../../pages/common/services/auto-topics';
 import { Settings } from '../../../pages/common/services/settings';
 import { importDialogs } from '../../../pages/common/ui/import-dialogs';
 import { exportable } from '../../../pages/options/ui/export-dialog';
@@ -289,6 +290,29 @@ describe('topics tab', () => {
     expect(ticked()).toEqual([]);
     expect($('.tp-delete-all', root).textContent).toBe('Delete all (2)');
     expect(HTMLAnchorElement.prototype.click).toHaveBeenCalled();
+  });
+
+  it('keeps the empty note of the last backup hidden as the list and the editor take turns', async () => {
+    const tab = await topicsTab();
+    const note = $('.st-backup-note', root);
+    expect(note.hidden).toBe(true);
+    await tab.showEditor(null, -1);
+    await tab.showList();
+    expect([note.hidden, $('.st-btn-backup', root).hidden]).toEqual([true, false]);
+  });
+
+  it('copies a data-server topic into the editor at once, while the backup of the copy is still being made', async () => {
+    const [served] = await Topic.fromJsonArr([{ name: 'Deals', channels: [{ name: 'A', url: '@a' }, { name: 'B', url: '@b' }] }], true);
+    vi.spyOn(AutoTopics, 'remoteTopics').mockResolvedValue([served]);
+    let finishBackup = (_handed: boolean) => undefined as void;
+    const backup = vi.spyOn(settings, 'backupData').mockImplementation(() => new Promise((done) => (finishBackup = done)));
+    await topicsTab();
+    await vi.waitFor(() => expect($$('.ta-card', root)).toHaveLength(1));
+    $('.ta-copy', root).click();
+    await vi.waitFor(() => expect($$('.te-row', root)).toHaveLength(2));
+    expect(settings.localTopics.map((t) => t.name)).toEqual(['Deals']);
+    expect(backup).toHaveBeenCalledTimes(1);
+    finishBackup(true);
   });
 
   it('exports a mega topic as its source and settings, without channels', async () => {
