@@ -2,7 +2,6 @@
 // window at the user's choice, and copied into the user's own topics to be changed there.
 import { channelCount } from '../../common/base/counted';
 import { msg } from '../../common/base/locale';
-import { Logger } from '../../common/base/logger';
 import { Topic } from '../../common/model/topic';
 import { AutoTopics } from '../../common/services/auto-topics';
 import type { Settings } from '../../common/services/settings';
@@ -11,7 +10,7 @@ import { uniqueTopicName } from '../model/topic-form';
 import { showSaveFailure } from './settings-tab';
 
 export interface AutoTopicListCallbacks {
-  /** A copy was stored as the user's topic at `index`; the caller opens it for editing. */
+  /** A copy was stored as the user's topic at `index`; the caller opens it for editing and backs the list up. */
   onCopied(topic: Topic, index: number): void;
 }
 
@@ -93,7 +92,6 @@ export class AutoTopicList {
       showSaveFailure(error);
       return;
     }
-    if (!(await this._settings.backupData())) Logger.warn('The backup download could not be started.');
     this._callbacks.onCopied(copy, locals.length);
   }
 }

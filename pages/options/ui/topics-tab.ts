@@ -53,7 +53,10 @@ export class TopicsTab extends SettingsTab {
     const ownTitle = Html.createT(this.el_listBox, 'h2', 'tp-section-title tp-own-title', msg('5b43c1da_36ca_468a_ab74_00ec433021d3', 'My topics'));
     const ownBox = Html.create1(this.el_listBox, 'div', 'topics-own-box');
     this.autoList = new AutoTopicList(this.settings, autoBox, {
-      onCopied: (topic, index) => void this.showEditor(topic, index),
+      onCopied: (topic, index) => {
+        void this.showEditor(topic, index);
+        void this.backUpAfterSave();
+      },
     });
     this.list = new TopicList(this.settings, ownBox, {
       onEdit: (topic, index) => this.showEditor(topic, index),
