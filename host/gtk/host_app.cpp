@@ -132,7 +132,6 @@ HostApp::HostApp(AppConfig config, HostOptions options, std::unique_ptr<StorageS
     m_downloads.attachToContext(m_context.get());
     m_downloads.keepBackupsIn(backupFolderName(m_config.productName));
     m_notifications = std::make_unique<Notifications>(joinPath(dataDir, "notification-permissions.json"));
-    m_notifications->attachToContext(m_context.get());
 
     if (m_options.automation) {
         webkit_web_context_set_automation_allowed(m_context.get(), TRUE);
@@ -178,7 +177,7 @@ WebKitWebView* HostApp::newView(const std::string& label, bool automated) {
     // The windows are lists and forms: drawn without the GPU compositor they scroll as well, and
     // the web process does without its layer buffers and GL driver, about 100 MB.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    m_notifications->attachToView(view);
+    Notifications::attachToView(view);
     attachNavigationPolicy(view);
     return view;
 }

@@ -10,36 +10,6 @@
 #include "scheme.h"
 
 namespace vantrell {
-namespace {
-
-GList* originList(const std::vector<std::string>& origins) {
-    GList* list = nullptr;
-    for (const auto& origin : origins) list = g_list_append(list, webkit_security_origin_new_for_uri(origin.c_str()));
-    return list;
-}
-
-void freeOriginList(GList* list) {
-    g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-}
-
-struct PendingQuestion {
-    Notifications* notifications;
-    WebKitPermissionRequest* request;  // referenced
-    std::string origin;
-};
-
-std::string originOf(WebKitWebView* view) {
-    const char* uri = webkit_web_view_get_uri(view);
-    if (!uri) return kAppOrigin;
-    WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
-    gchar* text = webkit_security_origin_to_string(origin);
-    std::string result = text ? text : kAppOrigin;
-    g_free(text);
-    webkit_security_origin_unref(origin);
-    return result;
-}
-
-}  // namespace
 
 Notifications::Notifications(std::string stateFile) : m_stateFile(std::move(stateFile)) {
     load();
@@ -164,98 +134,16 @@ void Notifications::show(const std::string& title, const std::string& body, Show
     run->readNextLine();
 }
 
-void Notifications::attachToContext(WebKitWebContext* context) {
-    g_signal_connect(context, "initialize-notification-permissions", G_CALLBACK(onInitializePermissions), this);
-}
-
 void Notifications::attachToView(WebKitWebView* view) {
-    g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), this);
-    g_signal_connect(view, "show-notification", G_CALLBACK(onShowNotification), this);
+    g_signal_connect(view, "permission-request", G_CALLBACK(onPermissionRequest), nullptr);
 }
 
-void Notifications::onInitializePermissions(WebKitWebContext* context, gpointer self) {
-    auto* notifications = static_cast<Notifications*>(self);
-    GList* allowed = originList(notifications->m_allowed);
-    GList* denied = originList(notifications->m_denied);
-    webkit_web_context_initialize_notification_permissions(context, allowed, denied);
-    freeOriginList(allowed);
-    freeOriginList(denied);
-}
-
-gboolean Notifications::onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request, gpointer self) {
-    if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;  // the web view's default: deny
-    auto* notifications = static_cast<Notifications*>(self);
-    std::string origin = originOf(view);
-    if (std::find(notifications->m_allowed.begin(), notifications->m_allowed.end(), origin) !=
-        notifications->m_allowed.end()) {
-        webkit_permission_request_allow(request);
-        return TRUE;
-    }
-
-    GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-    GtkWidget* dialog = gtk_message_dialog_new(GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr,
-                                               GTK_DIALOG_DESTROY_WITH_PARENT, GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE,
-                                               "Allow %s to show desktop notifications?", g_get_application_name());
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog),
-                                             "Notifications tell you about new posts that match your alert words.");
-    gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Don't Allow", GTK_RESPONSE_REJECT, "_Allow", GTK_RESPONSE_ACCEPT,
-                           nullptr);
-    gtk_window_set_title(GTK_WINDOW(dialog), "Notification permission");
-    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    auto* pending = new PendingQuestion{notifications, WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), origin};
-    g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
-                         auto* p = static_cast<PendingQuestion*>(data);
-                         bool allowed = response == GTK_RESPONSE_ACCEPT;
-                         if (allowed)
-                             webkit_permission_request_allow(p->request);
-                         else
-                             webkit_permission_request_deny(p->request);
-                         // Closing the question without an answer decides nothing.
-                         if (response == GTK_RESPONSE_ACCEPT || response == GTK_RESPONSE_REJECT)
-                             p->notifications->remember(p->origin, allowed);
-                         g_object_unref(p->request);
-                         delete p;
-                         gtk_widget_destroy(GTK_WIDGET(d));
-                     }),
-                     pending);
-    gtk_widget_show_all(dialog);
-    return TRUE;
-}
-
-gboolean Notifications::onShowNotification(WebKitWebView*, WebKitNotification* notification, gpointer) {
-    const gchar* title = webkit_notification_get_title(notification);
-    const gchar* body = webkit_notification_get_body(notification);
-    // Title and body are single arguments of an argument vector; no shell reads them, and they
-    // are written so that the notification server shows them as the plain text they are. The
-    // default action makes a click on the notification print "default", which the page hears as
-    // a click.
-    std::string summary = notificationSummary(title ? title : "");
-    std::string text = notificationBody(body ? body : "");
-    const gchar* argv[] = {
-        "notify-send", "--app-name", g_get_application_name(), "--action=default=Open", "--", summary.c_str(),
-        text.c_str(),  nullptr};
-    GError* error = nullptr;
-    GSubprocess* process = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);
-    if (!process) {
-        g_printerr("Notification failed: %s\n", error->message);
-        g_error_free(error);
-        return TRUE;
-    }
-    // The notification stays referenced until notify-send has ended (the user clicked or closed it).
-    g_object_ref(notification);
-    g_subprocess_communicate_utf8_async(
-        process, nullptr, nullptr,
-        +[](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* shown = static_cast<WebKitNotification*>(data);
-            gchar* out = nullptr;
-            if (g_subprocess_communicate_utf8_finish(G_SUBPROCESS(source), result, &out, nullptr, nullptr) && out &&
-                g_str_has_prefix(out, "default"))
-                webkit_notification_clicked(shown);
-            g_free(out);
-            g_object_unref(shown);
-            g_object_unref(source);
-        },
-        notification);
+gboolean Notifications::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+    if (!WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return FALSE;  // the web view's own answer
+    // The pages ask the user themselves, in the interface language, and show alerts through
+    // `notifications:show`. The web platform's notifications serve no page: a script's or a
+    // frame's request for them is refused at once, with no window of its own.
+    webkit_permission_request_deny(request);
     return TRUE;
 }
 

@@ -1,5 +1,5 @@
-// Desktop notifications for the pages: the permission question, remembered answers, and delivery
-// to the desktop through notify-send. Main thread only.
+// Desktop notifications for the pages: the user's answer (asked by the pages, kept here across
+// restarts) and delivery to the desktop through notify-send. Main thread only.
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -17,8 +17,8 @@ public:
     // `stateFile` keeps the user's answers across restarts.
     explicit Notifications(std::string stateFile);
 
-    void attachToContext(WebKitWebContext* context);
-    void attachToView(WebKitWebView* view);
+    // Refuses the web view's own notification permission requests; the pages never use them.
+    static void attachToView(WebKitWebView* view);
 
     // Records an answer for an origin such as "app://localhost".
     void remember(const std::string& origin, bool allowed);
@@ -26,7 +26,7 @@ public:
     void forget(const std::string& origin);
 
     // The user's answer for the application's own pages: "granted", "denied" or "default" (not
-    // decided yet), as the pages' Notification.permission names them.
+    // decided yet), as the web platform names them.
     std::string appDecision() const;
 
     // Shows a notification on the desktop for the application's pages. `shown` hears once whether
@@ -37,9 +37,7 @@ public:
 private:
     void load();
     void save() const;
-    static void onInitializePermissions(WebKitWebContext*, gpointer self);
-    static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
-    static gboolean onShowNotification(WebKitWebView*, WebKitNotification*, gpointer self);
+    static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest*, gpointer);
 
     std::string m_stateFile;
     std::vector<std::string> m_allowed;

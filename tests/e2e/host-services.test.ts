@@ -33,26 +33,39 @@ describe('host services', () => {
     await expect.poll(() => listFiles(app.downloadDir), { timeout: 8000 }).toContain('Vantrell/אוסף 100%.dat');
   });
 
-  it('asks before the first notification and remembers the answer across restarts', async () => {
-    expect(await app.execute<string>('return Notification.permission')).toBe('default');
+  it("refuses the web view's own notification request without a window; alerts follow the pages' decision across restarts", async () => {
+    const permissions = join(app.dataDir, 'profile/data/notification-permissions.json');
+    const env = { ...process.env, DISPLAY: inject('display') };
+    const visibleWindows = (): string[] => {
+      try {
+        return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.'], { env, encoding: 'utf8' }).split('\n').filter(Boolean).sort();
+      } catch {
+        return []; // xdotool ends with 1 when nothing matches
+      }
+    };
+    const before = visibleWindows();
+    // A script asking inside a user's click: the only way the web view raises the request.
     await app.execute(`
       const b = document.createElement('button'); b.id = 'ask'; b.textContent = 'ask';
       b.onclick = () => Notification.requestPermission().then((p) => { window.__permission = p; });
       document.body.append(b);`);
     await app.click('#ask');
-    // Answer the host's question as a user would: the default button is "Allow".
-    const env = { ...process.env, DISPLAY: inject('display') };
-    execFileSync('xdotool', ['search', '--sync', '--name', 'Notification permission', 'windowfocus', '--sync', 'key', 'Return'], { env, timeout: 10000 });
-    expect(await app.waitFor<string>('return window.__permission')).toBe('granted');
-    await app.execute(`new Notification('Price alert', { body: 'Coffee machine ₪199' })`);
-    await expect.poll(() => app.notifications(), { timeout: 5000 }).toContainEqual({ title: 'Price alert', body: 'Coffee machine ₪199' });
-
+    expect(await app.waitFor<string>('return window.__permission')).toBe('denied');
+    expect(visibleWindows()).toEqual(before);
+    expect(existsSync(permissions)).toBe(false);
+    // Nothing the web platform raises reaches the desktop; the host's own path does once allowed.
+    await app.execute(`new Notification('Web platform', { body: 'never shown' })`);
+    const host = 'window.__vantrellHost';
+    expect(await app.execute(`return ${host}.invoke('notifications:decide', { allowed: true })`)).toBe('granted');
     // A click on an alert opens its post through the router (here: the system browser).
     writeFileSync(join(app.dataDir, 'notifications.log.click'), '');
     await app.execute(`window.__vantrellAutomation.sendMessage({ action: 'showNotify', title: 'Deals', message: 'TV ₪999', url: 'https://example.org/deals/7' })`);
     await expect.poll(() => app.openedUrls(), { timeout: 5000 }).toContain('https://example.org/deals/7');
+    expect(app.notifications()).toEqual([{ title: 'Deals', body: 'TV ₪999' }]);
 
     await app.restart();
-    expect(await app.execute<string>('return Notification.permission')).toBe('granted');
+    expect(await app.execute(`return ${host}.invoke('notifications:decision')`)).toBe('granted');
+    expect(JSON.parse(readFileSync(permissions, 'utf8'))).toEqual({ allowed: ['app://localhost'], denied: [] });
+
   });
 });

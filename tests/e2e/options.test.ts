@@ -464,6 +464,9 @@ describe('settings window', () => {
     await app.click('.te-overrides .te-section-head');
     await app.execute(`document.querySelector('.te-overrides .st-check').click(); window.scrollTo(0, 0);`);
     await shot('editor');
-    await app.click('.te-cancel');
+    // Saved: the list back in place, and where the backup went.
+    await app.click('.te-save');
+    await app.waitFor(`return [...document.querySelectorAll('.st-backup-note')].some((note) => note.getClientRects().length > 0)`);
+    await shot('saved');
   });
 });

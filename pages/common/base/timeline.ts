@@ -1,8 +1,8 @@
-// Named moments of the window's start and of each list load, kept as performance marks so that
-// benchmarks and the profiler see where the time goes. Only the latest mark of each name is kept:
-// a window open for days marks every load without growing.
+// Named moments of the window's start, of each list load and of each settings write, kept as
+// performance marks so that benchmarks and the profiler see where the time goes. Only the latest
+// mark of each name is kept: a window open for days marks every load without growing.
 
-/** The steps from the page script's start to a painted list, in the order they happen. */
+/** The steps from the page script's start to a painted list, and of a save, in the order they happen. */
 export const Step = {
   scriptStart: 'page-script-start',
   settingsRead: 'settings-read',
@@ -20,6 +20,13 @@ export const Step = {
   searchAnswered: 'search-answered',
   searchListed: 'search-listed',
   searchPainted: 'search-painted',
+  // A topic saved in the settings window: asked, form checked, encrypted (any settings write),
+  // stored by the host (any settings write), confirmed to the user.
+  saveAsked: 'save-asked',
+  saveChecked: 'save-checked',
+  saveSealed: 'save-sealed',
+  saveStored: 'save-stored',
+  saveConfirmed: 'save-confirmed',
 } as const;
 
 export type StepName = (typeof Step)[keyof typeof Step];

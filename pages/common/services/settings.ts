@@ -5,6 +5,7 @@
 //
 // Value encoding of the ss_ keys and cache entries: see stored-value.
 import { Logger } from '../base/logger';
+import { markStep, Step } from '../base/timeline';
 import type { ChannelEntry } from '../model/channel';
 import { Cipher } from '../model/cipher';
 import { sourceChannels } from '../model/data-payloads';
@@ -304,6 +305,7 @@ export class Settings implements StoredValues {
     try {
       await this._enqueue(async () => {
         items = await encoded;
+        markStep(Step.saveSealed);
         for (const [key, value] of Object.entries(items)) {
           const pending = this._ownWrites.get(key) ?? [];
           pending.push(value);
@@ -312,6 +314,7 @@ export class Settings implements StoredValues {
           this._ownWrites.set(key, pending);
         }
         await write(items);
+        markStep(Step.saveStored);
         for (const [key, json] of forms) if (SETTING_KEY_NAMES.has(key)) this._storedForms.set(key, json);
       });
     } catch (error) {

@@ -10,10 +10,8 @@ import { uniqueTopicName } from '../model/topic-form';
 import { showSaveFailure } from './settings-tab';
 
 export interface AutoTopicListCallbacks {
-  /** A copy was stored as the user's topic at `index`; the caller opens it for editing. */
+  /** A copy was stored as the user's topic at `index`; the caller opens it for editing and backs the list up. */
   onCopied(topic: Topic, index: number): void;
-  /** The user's topics were stored with a copy; the caller backs them up, without holding up the copy. */
-  onStored(): void;
 }
 
 export class AutoTopicList {
@@ -94,8 +92,6 @@ export class AutoTopicList {
       showSaveFailure(error);
       return;
     }
-    // The copy shows at once; the backup follows on its own.
     this._callbacks.onCopied(copy, locals.length);
-    this._callbacks.onStored();
   }
 }

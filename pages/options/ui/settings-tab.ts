@@ -20,6 +20,22 @@ import { joinWords, splitWords } from '../model/word-list';
 /** How long the save button shows its confirmation. */
 export const SAVE_FEEDBACK_MS = 2000;
 
+/** The longest a backup waits for the window's next frame (a hidden window draws none). */
+const FRAME_WAIT_MS = 100;
+
+/** Resolves once the window has drawn its next frame, or after FRAME_WAIT_MS when none comes. */
+function afterNextFrame(): Promise<void> {
+  return new Promise((resolve) => {
+    const timer = setTimeout(resolve, FRAME_WAIT_MS);
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        clearTimeout(timer);
+        resolve();
+      }, 0),
+    );
+  });
+}
+
 let controlCount = 0;
 
 /** A fresh element id for a control and its label. */
@@ -106,12 +122,13 @@ export abstract class SettingsTab {
   lastBackup: Promise<void> = Promise.resolve();
 
   /**
-   * Builds a backup of the settings as they are now, hands it to the download and then says where
-   * it went. A save is confirmed once the store holds it: callers need not wait for this, which
-   * never fails (a backup that cannot be started is logged).
+   * Builds a backup of the settings, hands it to the download and then says where it went. A save
+   * is confirmed once the store holds it: the backup is built after the window has shown that, so
+   * its encryption never holds up the confirmation. Callers need not wait for this, which never
+   * fails (a backup that cannot be started is logged).
    */
   backUpAfterSave(): Promise<void> {
-    this.lastBackup = this.settings.backupData().then(
+    this.lastBackup = afterNextFrame().then(() => this.settings.backupData()).then(
       async (handed) => {
         if (handed) await this.announceBackup();
         else Logger.warn('The backup download could not be started.');

@@ -5,6 +5,7 @@
 import './topic-editor.css';
 import { previewHost } from '../../common/base/config';
 import { msg } from '../../common/base/locale';
+import { markStep, Step } from '../../common/base/timeline';
 import { Channel, type ChannelEntry } from '../../common/model/channel';
 import type { Topic } from '../../common/model/topic';
 import { Settings } from '../../common/services/settings';
@@ -101,6 +102,7 @@ export class TopicEditor {
   async save(): Promise<void> {
     const state = this.state;
     if (!state || this._saving) return;
+    markStep(Step.saveAsked);
     const topics = this.settings.loadLocalTopics();
     const edited = this._topic;
     const editedIndex = this._index;
@@ -120,6 +122,7 @@ export class TopicEditor {
       Alert.show(check.text, check.title);
       return;
     }
+    markStep(Step.saveChecked);
     const topic = topicFromForm(state, check.name, check.rows, edited);
     this._saving = true;
     try {
@@ -131,9 +134,10 @@ export class TopicEditor {
       this._saving = false;
     }
     this._openedAs = null;
-    // The store holds the list: the save is done, and the backup follows.
-    void this._tab.backUpAfterSave();
+    // The store holds the list: the save is done, and the backup follows once the list is shown.
     this._callbacks.onSaved();
+    void this._tab.backUpAfterSave();
+    markStep(Step.saveConfirmed);
   }
 
   // ---- the form

@@ -31,6 +31,8 @@ export class TopicList {
   private _topics: Topic[] = [];
   private _dragIndex: number | null = null;
   private _rendering: Promise<void> = Promise.resolve();
+  /** Renderings asked for and not yet finished. */
+  private _queued = 0;
 
   constructor(settings: Settings, container: HTMLElement, callbacks: TopicListCallbacks) {
     this.settings = settings;
@@ -54,8 +56,35 @@ export class TopicList {
 
   /** Draws the list anew; renderings run one after another. */
   render(): Promise<void> {
-    this._rendering = this._rendering.then(() => this._render(), () => this._render());
+    this._queued++;
+    const done = (): void => {
+      this._queued--;
+    };
+    this._rendering = this._rendering.then(() => this._render(), () => this._render()).finally(done);
     return this._rendering;
+  }
+
+  /**
+   * Brings the list as drawn up to the stored one. When only topics in their places changed (a
+   * topic saved in the editor), just their cards are drawn again, at once, and the others stay as
+   * they are; anything else draws the whole list anew.
+   */
+  update(): Promise<void> {
+    const topics = this.settings.loadLocalTopics();
+    const list = this.el_root.querySelector<HTMLElement>(':scope > .tp-list');
+    const changed = topics.flatMap((topic, index) => (topic === this._topics[index] ? [] : [index]));
+    const inPlace =
+      this._queued === 0 &&
+      list !== null &&
+      list.children.length === topics.length &&
+      topics.length === this._topics.length &&
+      changed.every((index) => !topics[index].isMegaTopic || topics[index].isLoaded);
+    if (!inPlace) return this.render();
+    this._topics = [...topics];
+    for (const index of changed) list.children[index].replaceWith(this._card(topics[index], index));
+    this._callbacks.hasAutoTopics?.();
+    this._callbacks.onSelectionChanged();
+    return Promise.resolve();
   }
 
   private async _render(): Promise<void> {
@@ -76,12 +105,12 @@ export class TopicList {
     }
     this._callbacks.hasAutoTopics?.();
     const list = Html.create1(this.el_root, 'ul', 'tp-list');
-    topics.forEach((topic, index) => this._card(list, topic, index));
+    topics.forEach((topic, index) => list.append(this._card(topic, index)));
     this._callbacks.onSelectionChanged();
   }
 
-  private _card(list: HTMLElement, topic: Topic, index: number): void {
-    const card = Html.create1(list, 'li', topic.isMegaTopic ? 'tp-card tp-card-mega' : 'tp-card');
+  private _card(topic: Topic, index: number): HTMLLIElement {
+    const card = Html.create1(null, 'li', topic.isMegaTopic ? 'tp-card tp-card-mega' : 'tp-card');
     card.draggable = true;
     card.dataset.index = String(index);
 
@@ -147,6 +176,7 @@ export class TopicList {
       if (from !== null && from !== index) void this.move(from, index);
     });
     card.addEventListener('dragend', () => this._endDrag());
+    return card;
   }
 
   private _endDrag(): void {

@@ -53,8 +53,10 @@ export class TopicsTab extends SettingsTab {
     const ownTitle = Html.createT(this.el_listBox, 'h2', 'tp-section-title tp-own-title', msg('5b43c1da_36ca_468a_ab74_00ec433021d3', 'My topics'));
     const ownBox = Html.create1(this.el_listBox, 'div', 'topics-own-box');
     this.autoList = new AutoTopicList(this.settings, autoBox, {
-      onCopied: (topic, index) => void this.showEditor(topic, index),
-      onStored: () => void this.backUpAfterSave(),
+      onCopied: (topic, index) => {
+        void this.showEditor(topic, index);
+        void this.backUpAfterSave();
+      },
     });
     this.list = new TopicList(this.settings, ownBox, {
       onEdit: (topic, index) => this.showEditor(topic, index),
@@ -68,8 +70,8 @@ export class TopicsTab extends SettingsTab {
       },
     });
     this.editor = new TopicEditor(this.settings, this.el_editorBox, this, {
-      onSaved: () => this.showList(),
-      onCancelled: () => this.showList(),
+      onSaved: () => void this._backToList(),
+      onCancelled: () => void this._backToList(),
       placeButtons: (save, cancel) => this._placeEditorButtons(save, cancel),
     });
     this.showList();
@@ -102,10 +104,31 @@ export class TopicsTab extends SettingsTab {
     this.render();
   }
 
-  /** The list mode: the tab's actions in the sidebar and the topic cards. */
+  /** The list mode: the tab's actions in the sidebar and the topic cards, all read and drawn anew. */
   showList(): Promise<void> {
-    this._clearOwnButtons(true);
+    this._showListButtons();
     this._showBox(false);
+    // The user's own topics show at once; the data server's follow when read, and an empty own
+    // list then says where the topics shown come from.
+    const own = this.list?.render() ?? Promise.resolve();
+    const auto = (this.autoList?.render() ?? Promise.resolve())
+      .catch((error: unknown) => Logger.error('The data server topics could not be shown:', error))
+      .then(() => (this.settings.loadLocalTopics().length === 0 ? this.list?.render() : undefined));
+    return Promise.all([own, auto]).then(() => undefined);
+  }
+
+  /**
+   * From the editor back to the list, which stayed drawn under it: only the cards of changed
+   * topics are drawn again, and the data server's topics, which the editor never changes, stay.
+   */
+  private _backToList(): Promise<void> {
+    this._showListButtons();
+    this._showBox(false);
+    return this.list?.update() ?? Promise.resolve();
+  }
+
+  private _showListButtons(): void {
+    this._clearOwnButtons(true);
     this._own(this.addButton(msg('d8c17208_5555_424a_8742_1e90d79b29e0', '➕ Create new topic'), 'st-btn st-btn-primary tp-create', () => this.showEditor(null, -1)));
     this._divider();
     this._exportBtn = this._own(this.addButton('📤 ' + msg('34273555_2819_45b0_a2cc_f2385dfae2b1', 'Export collection'), 'st-btn tp-export', () => this._export()));
@@ -114,13 +137,6 @@ export class TopicsTab extends SettingsTab {
     this._deleteSelectedBtn = this._own(this.addButton('🗑️ ' + msg('98677099_8d2f_4c8a_b7a6_915ff92d5cb4', 'Delete selected'), 'st-btn st-btn-danger tp-delete-selected', () => void this._deleteSelected()));
     this._deleteAllBtn = this._own(this.addButton('🚨 ' + msg('cc0e4e97_6d47_4a3e_b237_e2c0b4de4db3', 'Delete all topics'), 'st-btn st-btn-danger tp-delete-all', () => void this._deleteAll()));
     this._updateButtons();
-    // The user's own topics show at once; the data server's follow when read, and an empty own
-    // list then says where the topics shown come from.
-    const own = this.list?.render() ?? Promise.resolve();
-    const auto = (this.autoList?.render() ?? Promise.resolve())
-      .catch((error: unknown) => Logger.error('The data server topics could not be shown:', error))
-      .then(() => (this.settings.loadLocalTopics().length === 0 ? this.list?.render() : undefined));
-    return Promise.all([own, auto]).then(() => undefined);
   }
 
   /** The editor mode: the editor in the main area, its two buttons alone in the sidebar. */
@@ -157,7 +173,7 @@ export class TopicsTab extends SettingsTab {
   private _clearOwnButtons(showBase: boolean): void {
     for (const element of this._ownButtons) element.remove();
     this._ownButtons = [];
-    this.showBaseActions(showBase);
+    for (const child of this.el_sidebar?.children ?? []) (child as HTMLElement).hidden = !showBase;
   }
 
   private _updateButtons(): void {

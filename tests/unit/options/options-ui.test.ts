@@ -369,6 +369,35 @@ describe('topic editor', () => {
     await vi.waitFor(() => expect($$('.tp-card', root)).toHaveLength(3));
   });
 
+  it("back from the editor only the saved topic's card is drawn again; an added topic draws the list anew", async () => {
+    await withTopics(['A', 'B', 'C'].map((name) => ({ name, channels: [{ name: 'c', url: `@${name.toLowerCase()}1` }] })));
+    const tab = await editor(settings.localTopics[1], 1);
+    const drawn = $$('.tp-card', root);
+    expect(drawn).toHaveLength(3);
+    type($('#te-topic-name', root), 'B2');
+    $('.te-save', root).click();
+    await vi.waitFor(() => expect(texts('.tp-name', root)).toEqual(['A', 'B2', 'C']));
+    const saved = $$('.tp-card', root);
+    expect(saved.map((card, i) => card === drawn[i])).toEqual([true, false, true]);
+    expect($$('.tp-create', root).every((button) => !button.hidden)).toBe(true);
+    await vi.waitFor(() => expect(HTMLAnchorElement.prototype.click).toHaveBeenCalled());
+
+    // The new card edits the saved topic; leaving unchanged draws nothing again.
+    $('.tp-btn-edit', saved[1]).click();
+    await vi.waitFor(() => expect($<HTMLInputElement>('#te-topic-name', root).value).toBe('B2'));
+    $('.te-cancel', root).click();
+    expect($$('.tp-card', root).map((card, i) => card === saved[i])).toEqual([true, true, true]);
+
+    await tab.showEditor(null, -1);
+    type($('#te-topic-name', root), 'D');
+    $('.te-add-row', root).click();
+    type($('.te-row-name', root), 'Deals');
+    type($('.te-row-url', root), '@dealsil');
+    $('.te-save', root).click();
+    await vi.waitFor(() => expect(texts('.tp-name', root)).toEqual(['A', 'B2', 'C', 'D']));
+    expect($('.tp-delete-all', root).textContent).toBe('Delete all (4)');
+  });
+
   it('a mega topic: rows locked, loading mode locked, only name and overrides saved', async () => {
     await withTopics([{ name: 'Mega', megaTopic: 1, source: 'https://data.example/v1/m.dat', channels: [{ name: 'A', url: '@a' }] }]);
     const mega = settings.localTopics[0];
