@@ -173,7 +173,7 @@ export class TopicsTab extends SettingsTab {
   private _clearOwnButtons(showBase: boolean): void {
     for (const element of this._ownButtons) element.remove();
     this._ownButtons = [];
-    for (const child of this.el_sidebar?.children ?? []) (child as HTMLElement).hidden = !showBase;
+    this.showBaseActions(showBase);
   }
 
   private _updateButtons(): void {
