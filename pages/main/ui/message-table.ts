@@ -306,6 +306,21 @@ export class MessageTable {
     return added;
   }
 
+  /**
+   * Merges posts that sort below the listed ones (older) and shows the list up to a full page:
+   * a first screen painted alone grows to the page it starts. With `epoch`, as `addItems`.
+   */
+  addBelow(posts: readonly Post[], epoch?: number): void {
+    this.addItems(posts, false, epoch);
+    if (epoch !== undefined && epoch !== this._epoch) return;
+    const before = this._displayCount;
+    const page = Math.min(Math.max(before, this._perPage), this._filtered.length);
+    if (page <= before) return;
+    this._displayCount = page;
+    this._logState('addBelow');
+    this._renderItems(true, before);
+  }
+
   /** Whether posts of channels outside the view (found by a search of every archived channel) are listed. */
   setOutsideChannelsShown(shown: boolean): void {
     if (shown === this._outsideChannelsShown) return;
