@@ -83,6 +83,8 @@ export class MainController {
   // Channels opened from a bare link, shown under their username until their page names them.
   private readonly _provisionalNames = new WeakSet<Channel>();
   private _topicsSignature = '';
+  // The unread-only choice, asked for while the window is built.
+  private _unreadOnlyAhead: Promise<boolean> = Promise.resolve(false);
 
   constructor(settings: Settings, hooks: MessageTableHooks = {}) {
     this._settings = settings;
@@ -93,11 +95,14 @@ export class MainController {
   }
 
   /**
-   * Reads the archived first page of the topic the window will most likely open while the topics
-   * are read and the window is built: the one the address names, else the first of the user's
-   * own. A wrong guess costs one small read; the load then reads its own.
+   * Reads what the first list needs while the topics are read and the window is built: the
+   * reading marks, and the archived first page of the topic the window will most likely open (the
+   * one the address names, else the first of the user's own). A wrong guess costs one small read;
+   * the load then reads its own.
    */
   private _readAhead(): void {
+    this._readingMarks.readAhead();
+    this._unreadOnlyAhead = this._readingMarks.unreadOnly();
     const local = this._settings.loadLocalTopics();
     const topic = topicFromFragment(fragmentOf(location.hash), local) ?? local[0];
     if (!topic || topic.isMegaTopic || topic.isSingleMode) return;
@@ -120,7 +125,7 @@ export class MainController {
     this._topicsSignature = topicsSignature(this._topics.getAll());
     markStepOnce(Step.windowBuilt);
 
-    const unreadOnly = await this._readingMarks.unreadOnly();
+    const unreadOnly = await this._unreadOnlyAhead;
     this._toolbar?.setUnreadOnly(unreadOnly);
     this._messageTable?.setUnreadOnly(unreadOnly);
     const fromAddress = this._topicFromAddress();

@@ -160,7 +160,7 @@ describe('archive', () => {
     await stop();
   }, 6 * 60_000);
 
-  it('paints the newest page of a topic\'s archive first; the rest joins below without moving the reader', async () => {
+  it('paints the newest posts of a topic\'s archive first; the rest joins below, fills the page and does not move the reader', async () => {
     // Three channels of 60 archived posts each, their times interleaved; the host does not answer.
     host.mode = 'down';
     const own = mkdtempSync(join(tmpdir(), 'vantrell-archive-screen-'));
@@ -186,8 +186,8 @@ describe('archive', () => {
       // The window takes in the new topics at its next start, which opens the first.
       await a.restart();
       await a.waitFor(`return ${hooks}?.ready === true && ${hooks}.top.topics.getAll().length === 2`, 30_000);
-      // The list's first page, then the rest, as the list is handed them; where the reader's post
-      // sits when the rest comes in.
+      // The first screen, then the rest, as the list is handed them; where the reader's post sits
+      // when the rest comes in.
       await a.run(`
         const { readingList, top } = ${hooks};
         const table = readingList.table;
@@ -199,9 +199,9 @@ describe('archive', () => {
           setItems(posts);
           if (seen.first === null) {
             seen.first = posts.map((p) => p.url);
-            // The reader has scrolled to the 40th post.
-            row(40).scrollIntoView();
-            seen.url = table._filtered[40].url;
+            // The reader has scrolled to the 20th post.
+            row(20).scrollIntoView();
+            seen.url = table._filtered[20].url;
           }
         };
         table.addItems = (posts, ...rest) => {
@@ -221,13 +221,15 @@ describe('archive', () => {
         return true;`);
       await a.waitFor(`return ${hooks}.readingList.table._messages.length === 150 && window.__screen.moved !== null`, 20_000);
       const seen = await a.execute<{ first: string[]; rest: number[]; moved: number; url: string }>('return window.__screen');
-      // The newest hundred over all three channels, newest first; each channel's share (50) in the end.
-      expect(seen.first).toEqual(urls.slice(0, 100));
-      expect(seen.rest[0]).toBe(50);
+      // The newest 30 over all three channels, newest first; each channel's share (50) in the end,
+      // the list's first page (100) shown.
+      expect(seen.first).toEqual(urls.slice(0, 30));
+      expect(seen.rest[0]).toBe(120);
       expect(Math.abs(seen.moved), `the reader's post moved by ${seen.moved} px`).toBeLessThanOrEqual(1);
       expect(await a.execute<string[]>(`return ${hooks}.readingList.table._filtered.map((p) => p.url)`)).toEqual(
         urls.filter((url) => Number(url.slice(url.lastIndexOf('/') + 1)) > 1950),
       );
+      expect(await a.execute<number>(`return document.querySelectorAll('.tv-row, .mc-card:not(.mc-banner)').length`)).toBe(100);
     } finally {
       await a.close();
       rmSync(own, { recursive: true, force: true });

@@ -42,17 +42,17 @@ describe('header area', () => {
   beforeAll(async () => {
     mkdirSync(screenshots, { recursive: true });
     app = await launchApp();
-    // English, and eight local topics after the three remote ones of the sample data.
+    // Eight local topics after the three remote ones of the sample data, and English. The language
+    // goes last, on its own: saving it starts the page again, which ends any script still running.
     await app.run(`
       const { settings, Topic } = ${hooks};
-      settings.locale = 'xx';
-      await settings.save();
       const names = ['Alpha', 'Bravo', 'Charlie', 'Delta', 'Echo', 'Foxtrot', 'Golf', 'Hotel'];
       await settings.saveLocalTopics(await Topic.fromJsonArr(names.map((name, i) => ({ name, channels: [
         { name: name + ' one', url: 'https://t.me/s/' + name.toLowerCase() + '_one_vt' },
         { name: name + ' two', url: 'https://t.me/s/' + name.toLowerCase() + '_two_vt' },
         ...(i === 0 ? [{ name: 'Alpha three', url: 'https://t.me/s/alpha_three_vt' }] : []),
       ] }))));`);
+    await app.execute(`const s = ${hooks}.settings; s.locale = 'xx'; return s.save()`);
     await app.restart();
     await app.waitFor(`return document.querySelectorAll('.tt-tab').length === 11`);
   });

@@ -10,6 +10,7 @@ const UNREAD_ONLY_KEY = 'unreadOnly';
 export class ReadingMarksStore {
   private _lookedAt: Record<string, number> | null = null;
   private _writes: Promise<unknown> = Promise.resolve();
+  private _reading: Promise<Record<string, number>> | null = null;
 
   /** When the topic was last looked at (epoch ms), or null. */
   async lastLook(topicId: string): Promise<number | null> {
@@ -41,8 +42,18 @@ export class ReadingMarksStore {
     return this._writes;
   }
 
-  private async _times(): Promise<Record<string, number>> {
-    if (this._lookedAt) return this._lookedAt;
+  /** Starts reading the topics' times now, so that the first topic chosen does not wait for them. */
+  readAhead(): void {
+    void this._times();
+  }
+
+  private _times(): Promise<Record<string, number>> {
+    if (this._lookedAt) return Promise.resolve(this._lookedAt);
+    this._reading ??= this._readTimes();
+    return this._reading;
+  }
+
+  private async _readTimes(): Promise<Record<string, number>> {
     let stored: unknown;
     try {
       stored = (await currentStorage().get(LOOKED_AT_KEY))[LOOKED_AT_KEY];

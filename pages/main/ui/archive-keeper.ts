@@ -9,7 +9,6 @@ import type { Channel } from '../../common/model/channel';
 import type { Topic } from '../../common/model/topic';
 import { Alert } from '../../common/ui/alert';
 import { type ArchivedChannelFacts, postNumber } from '../model/archived-post';
-import { PER_PAGE } from '../model/message-list';
 import type { Post } from '../model/post';
 import { updatedAgoText } from '../model/updated-ago';
 import { ArchivedHistory, urlBefore } from '../services/archived-history';
@@ -31,10 +30,12 @@ export interface ArchiveSettings {
  */
 export const PAINT_PER_CHANNEL = 50;
 /**
- * Kept posts read for the first paint, over all the channels: the list's first page. The rest of
- * each channel's share follows once that page is painted; being older, it joins below it.
+ * Kept posts read for the first paint, over all the channels: more than the tallest window shows
+ * in any view. The rest of each channel's share follows once they are painted; being older, it
+ * joins below them and fills the list's first page. Building and laying out a whole page of
+ * cards before the first frame cost several times what the window shows.
  */
-export const FIRST_SCREEN = PER_PAGE;
+export const FIRST_SCREEN = 30;
 /** The newest posts of each channel are kept however old. */
 export const KEEP_POSTS = 500;
 export const CAP_BYTES = 1024 ** 3;
@@ -98,8 +99,8 @@ export class ArchiveKeeper {
 
   /**
    * Paints the kept posts of `channels` into the (cleared) list, unless `isCurrent` says the load
-   * was replaced meanwhile: the list's first page at once, then the rest of each channel's share
-   * below it. Resolves with the number listed once both are in.
+   * was replaced meanwhile: the newest few at once, then the rest of each channel's share below
+   * them. Resolves with the number listed once both are in.
    */
   async paint(channels: readonly Channel[], isCurrent: () => boolean, onPainted: (shown: number) => void): Promise<number> {
     const since = this._since();
@@ -121,7 +122,7 @@ export class ArchiveKeeper {
     const all = await this.archive.newest(channels, PAINT_PER_CHANNEL, since);
     if (!isCurrent()) return first.posts.length;
     this._listed(all.posts);
-    table.addItems(all.posts, false, table.listEpoch);
+    table.addBelow(all.posts, table.listEpoch);
     return all.posts.length;
   }
 

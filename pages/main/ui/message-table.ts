@@ -308,6 +308,27 @@ export class MessageTable {
     return added;
   }
 
+  /**
+   * Merges posts that sort below the listed ones (older) and shows the list up to a full page:
+   * a first screen painted alone grows to the page it starts. With `epoch`, as `addItems`.
+   */
+  addBelow(posts: readonly Post[], epoch?: number): void {
+    if (epoch !== undefined && epoch !== this._epoch) return;
+    const grow = (): void => {
+      this.addItems(posts, false, epoch);
+      const before = this._displayCount;
+      const page = Math.min(Math.max(before, this._perPage), this._filtered.length);
+      if (page <= before) return;
+      this._displayCount = page;
+      this._logState('addBelow');
+      this._renderItems(true, before);
+    };
+    // The load-more control at the end is built anew, which can shorten a short page for a moment
+    // and move a reader near its end: the place is kept across the whole change.
+    if (this._keeper) this._keeper.around(grow);
+    else grow();
+  }
+
   /** Whether posts of channels outside the view (found by a search of every archived channel) are listed. */
   setOutsideChannelsShown(shown: boolean): void {
     if (shown === this._outsideChannelsShown) return;

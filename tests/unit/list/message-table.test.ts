@@ -127,6 +127,38 @@ describe('shown count and the load-more control', () => {
   });
 });
 
+describe('a first screen painted alone', () => {
+  it.each([
+    { name: 'more than a page in all', total: 250, shown: 100, text: 'Load more items (100 of 250)' },
+    { name: 'less than a page in all', total: 60, shown: 60, text: 'No more messages to display' },
+  ])('grows to a full page when the older rest joins below it: $name', ({ total, shown, text }) => {
+    const h = mount(TableMode.TableInline);
+    h.table.doTopicRefresh(channels('dealsil'), false, 'l_t');
+    const all = manyPosts(total);
+    h.table.setItems(all.slice(0, 30));
+    expect(rows()).toBe(30);
+    const firstRow = document.querySelector('.tv-row');
+    // The rest is read again from the start: the posts already shown are known.
+    h.table.addBelow(all, h.table.listEpoch);
+    expect(rows()).toBe(shown);
+    expect(document.querySelector('.tv-row')).toBe(firstRow); // appended, not rebuilt
+    expect(document.querySelector('.tv-row.mt-is-new')).toBeNull();
+    expect(control()).toBe(text);
+  });
+
+  it('the rest of a list replaced meanwhile adds nothing', () => {
+    const h = mount();
+    h.table.doTopicRefresh(channels('dealsil'), false, 'l_t');
+    const all = manyPosts(120);
+    h.table.setItems(all.slice(0, 30));
+    const epoch = h.table.listEpoch;
+    h.table.clear(true);
+    h.table.setItems(manyPosts(5, 'dealsil', 9000));
+    h.table.addBelow(all, epoch);
+    expect(rows()).toBe(5);
+  });
+});
+
 describe('asking the owner for more', () => {
   it('stops after three passes that bring nothing visible', async () => {
     const h = mount();
