@@ -27,6 +27,16 @@ bool execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// A channel's unread archived posts, from its row in `channels`: those above its mark, less those
+// marked read there, plus those marked unread at or below it. Walks the (channel, number) index;
+// the marks are few.
+#define UNREAD_OF_CHANNEL                                                                                 \
+    "(SELECT count(*) FROM posts p WHERE p.channel = channels.id AND p.number > channels.read_upto)"      \
+    " - (SELECT count(*) FROM read_marks m JOIN posts p ON p.channel = m.channel AND p.number = m.number" \
+    " WHERE m.channel = channels.id AND m.read = 1 AND m.number > channels.read_upto)"                    \
+    " + (SELECT count(*) FROM read_marks m JOIN posts p ON p.channel = m.channel AND p.number = m.number" \
+    " WHERE m.channel = channels.id AND m.read = 0 AND m.number <= channels.read_upto)"
+
 // The first layout.
 constexpr const char* kLayout1 =
     "CREATE TABLE channels ("
@@ -89,6 +99,12 @@ constexpr const char* kSteps[] = {
     " number INTEGER NOT NULL,"
     " read INTEGER NOT NULL,"  // 1: read above read_upto; 0: unread at or below it
     " PRIMARY KEY (channel, number)) WITHOUT ROWID;",
+    // 6: each channel's unread count, kept with every change so that the counts are read, not
+    // counted; and each channel's posts by arrival, for the count of what arrived since a time.
+    "ALTER TABLE channels ADD COLUMN unread INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE channels SET unread = " UNREAD_OF_CHANNEL
+    ";"
+    "CREATE INDEX posts_by_channel_arrival ON posts (channel, first_seen, number);",
 };
 static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == kArchiveVersion);
 
@@ -265,6 +281,8 @@ Result<size_t> PostArchive::put(const ArchivedPage& page, int64_t now) {
                 (!link.ok() || !link.text(1, page.channel.id).integer(2, *page.before).integer(3, prev).run()))
                 return failure(m_db, "store");
         }
+        auto counted = recountUnread(page.channel.id);
+        if (!counted) return counted.error();
         return ordered.size();
     });
 }
@@ -521,6 +539,8 @@ Result<bool> PostArchive::markRead(const std::vector<PostRef>& posts, int64_t no
         for (const auto& [channel, upto] : touched) {
             auto advanced = advanceReadUpto(channel, upto);
             if (!advanced) return advanced;
+            auto counted = recountUnread(channel);
+            if (!counted) return counted;
         }
         return true;
     });
@@ -534,7 +554,7 @@ Result<bool> PostArchive::markUnread(const PostRef& post, int64_t now) {
                                    ? "DELETE FROM read_marks WHERE channel = ?1 AND number = ?2"
                                    : "INSERT OR REPLACE INTO read_marks (channel, number, read) VALUES (?1, ?2, 0)");
         if (!change.ok() || !change.text(1, post.channel).integer(2, post.number).run()) return failure(m_db, "mark");
-        return true;
+        return recountUnread(post.channel);
     });
 }
 
@@ -582,6 +602,8 @@ Result<std::vector<ChannelReadState>> PostArchive::markAllRead(const std::vector
             move.reset();
             drop.reset();
             if (!move.text(1, state.channel).run() || !drop.text(1, state.channel).run()) return failure(m_db, "mark");
+            auto counted = recountUnread(state.channel);
+            if (!counted) return counted.error();
         }
         return before;
     });
@@ -609,21 +631,38 @@ Result<bool> PostArchive::undoAllRead(const std::vector<ChannelReadState>& befor
                 mark.reset();
                 if (!mark.text(1, state.channel).integer(2, number).integer(3, 0).run()) return failure(m_db, "mark");
             }
+            auto counted = recountUnread(state.channel);
+            if (!counted) return counted;
         }
         return true;
     });
 }
 
+Result<bool> PostArchive::recountUnread(const std::string& channel) {
+    Statement recount(m_db, "UPDATE channels SET unread = " UNREAD_OF_CHANNEL " WHERE id = ?1");
+    if (!recount.ok() || !recount.text(1, channel).run()) return failure(m_db, "count");
+    return true;
+}
+
+Result<bool> PostArchive::recountAllUnread() {
+    if (!execute(m_db, "UPDATE channels SET unread = " UNREAD_OF_CHANNEL)) return failure(m_db, "count");
+    return true;
+}
+
 Result<Json> PostArchive::unreadCounts(const std::vector<std::string>& channels, int64_t arrivedSince) {
-    // Posts above the mark, less those marked read there, plus those marked unread below it. The
-    // first count walks the (channel, number) index alone unless an arrival time is asked for; the
-    // marks are few. One statement answers for every channel asked.
-    std::string arrived = arrivedSince > 0 ? " AND p.first_seen >= ?2" : "";
-    std::string sql =
-        "SELECT c.id, (SELECT count(*) FROM posts p WHERE p.channel = c.id AND p.number > c.read_upto" + arrived +
-        ") + coalesce((SELECT sum(CASE m.read WHEN 0 THEN 1 ELSE -1 END) FROM read_marks m JOIN posts p ON "
-        "p.channel = m.channel AND p.number = m.number WHERE m.channel = c.id" +
-        arrived + "), 0) FROM channels c WHERE c.id IN (SELECT value FROM json_each(?1))";
+    // The kept counts. Asked for what arrived since a time, a channel whose posts all arrived since
+    // then has its kept count; otherwise only its posts that arrived since are counted, from the
+    // (channel, first_seen, number) index: they are the newest few in everyday use.
+    std::string sql = "SELECT c.id, c.unread FROM channels c WHERE c.id IN (SELECT value FROM json_each(?1))";
+    if (arrivedSince > 0)
+        sql =
+            "SELECT c.id, CASE WHEN ?2 <= (SELECT min(first_seen) FROM posts WHERE channel = c.id) THEN c.unread "
+            "ELSE (SELECT count(*) FROM posts p INDEXED BY posts_by_channel_arrival WHERE p.channel = c.id AND "
+            "p.first_seen >= ?2 AND p.number > c.read_upto) - (SELECT count(*) FROM read_marks m JOIN posts p ON "
+            "p.channel = m.channel AND p.number = m.number WHERE m.channel = c.id AND m.read = 1 AND m.number > "
+            "c.read_upto AND p.first_seen >= ?2) + (SELECT count(*) FROM read_marks m JOIN posts p ON p.channel = "
+            "m.channel AND p.number = m.number WHERE m.channel = c.id AND m.read = 0 AND m.number <= c.read_upto "
+            "AND p.first_seen >= ?2) END FROM channels c WHERE c.id IN (SELECT value FROM json_each(?1))";
     Statement count(m_db, sql.c_str());
     if (!count.ok()) return failure(m_db, "count");
     Json counts = Json::object();
@@ -683,6 +722,10 @@ Result<int64_t> PostArchive::prune(const RetentionRules& rules, int64_t now) {
                 return failure(m_db, "prune");
             postsRemoved += sqlite3_changes(m_db);
         }
+        // Every channel is counted again: what went is gone from the counts, and a count kept wrong
+        // by anything else mends here.
+        auto counted = recountAllUnread();
+        if (!counted) return counted.error();
         return postsRemoved;
     });
     if (!removed) return removed;
@@ -693,10 +736,22 @@ Result<int64_t> PostArchive::prune(const RetentionRules& rules, int64_t now) {
         if (!used) return used.error();
         if (used.value() <= rules.capBytes) break;
         auto slice = inTransaction("prune", [&]() -> Result<int64_t> {
+            Statement touched(
+                m_db, "SELECT DISTINCT channel FROM (SELECT channel FROM posts ORDER BY published, id LIMIT 200)");
+            if (!touched.ok()) return failure(m_db, "prune");
+            std::vector<std::string> channels;
+            int step;
+            while ((step = touched.step()) == SQLITE_ROW) channels.push_back(touched.textAt(0));
+            if (step != SQLITE_DONE) return failure(m_db, "prune");
             Statement oldest(m_db,
                              "DELETE FROM posts WHERE id IN (SELECT id FROM posts ORDER BY published, id LIMIT 200)");
             if (!oldest.ok() || !oldest.run()) return failure(m_db, "prune");
-            return static_cast<int64_t>(sqlite3_changes(m_db));
+            auto removed = static_cast<int64_t>(sqlite3_changes(m_db));
+            for (const auto& channel : channels) {
+                auto counted = recountUnread(channel);
+                if (!counted) return counted.error();
+            }
+            return removed;
         });
         if (!slice) return slice.error();
         if (slice.value() == 0) break;
