@@ -286,6 +286,9 @@ TEST_F(ReadState, KeptCountsEqualACountOfEveryPostAfterEveryKindOfChange) {
              auto stats = archive->stats();
              ok(stats);
              ok(archive->prune(rules({"news", "sport", "bulk"}, stats.value().bytes - 100'000), kNow + 31 * kDay));
+             // One slice of the 200 oldest went, across two channels: the five sports posts and 195
+             // long ones. News 6..13 and 105 long posts are left.
+             EXPECT_EQ(archive->stats().value().posts, 113);
          }},
         {"reopened",
          [&] {
