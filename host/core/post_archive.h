@@ -185,9 +185,10 @@ private:
     Result<int64_t> usedBytes();
     Result<int64_t> readUpto(const std::string& channel, int64_t now);
     Result<bool> advanceReadUpto(const std::string& channel, int64_t upto);
-    // Counts a channel's unread posts again into its row; inside the change that moved them.
-    Result<bool> recountUnread(const std::string& channel);
-    Result<bool> recountAllUnread();
+    // Counts again what a channel's row keeps of its posts (unread, first and last arrival); inside
+    // the change that moved them.
+    Result<bool> recountKept(const std::string& channel);
+    Result<bool> recountAllKept();
     template <class Work>
     auto inTransaction(const char* what, Work work) -> decltype(work());
 

@@ -301,7 +301,9 @@ TEST_F(ReadState, KeptCountsEqualACountOfEveryPostAfterEveryKindOfChange) {
              archive.reset();
              sqlite3* db = nullptr;
              ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
-             ASSERT_EQ(sqlite3_exec(db, "UPDATE channels SET unread = 999", nullptr, nullptr, nullptr), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(db, "UPDATE channels SET unread = 999, arrived_first = 1, arrived_last = 1",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
              sqlite3_close(db);
              archive = openArchive();
              ASSERT_TRUE(archive);
