@@ -21,7 +21,7 @@ const steps = [
     'cmake --build build --target channel_health_bench >/dev/null && build/channel_health_bench']],
   ['search over the archive in the real application: 200,000 posts, a two-term query typed with the scope "Whole archive" to its first 100 results painted (beside the host\'s index query and the linear scan, same file, same run)', 'npx',
     webview('tests/bench/webview/archive-search.webview.ts')],
-  ['unread counts over the archive: 50 topic tabs over 1,000 channels of 500 posts, the host\'s count per channel beside each post\'s state on its own row', 'sh', ['-c',
+  ['unread counts over the archive: 50 topic tabs over 1,000 channels of 500 posts, nothing read and partly read, also of what arrived since a time; the kept counts beside each post\'s state on its own row and each channel counted from its posts', 'sh', ['-c',
     'cmake --build build --target unread_counts_bench >/dev/null && build/unread_counts_bench']],
   ['query filter in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/query-filter.bench.ts']],
   ['ciphers in Node (no DOM)', 'npx', ['vitest', 'bench', '--config', 'vitest.config.ts', '--run', 'tests/bench/cipher.bench.ts']],

@@ -27,6 +27,21 @@ bool execute(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// What a channel's row keeps of its posts, counted from them: its unread archived posts (those
+// above its mark, less those marked read there, plus those marked unread at or below it), and when
+// its posts first and last arrived (0: none). Walks the channel's entries in the (channel, number)
+// index; the marks are few.
+#define KEPT_COUNTS_OF_CHANNEL                                                                                  \
+    "unread = (SELECT count(*) FROM posts p WHERE p.channel = channels.id AND p.number > channels.read_upto)"   \
+    " - (SELECT count(*) FROM read_marks m CROSS JOIN posts p ON p.channel = m.channel AND p.number = m.number" \
+    " WHERE m.channel = channels.id AND m.read = 1 AND m.number > channels.read_upto)"                          \
+    " + (SELECT count(*) FROM read_marks m CROSS JOIN posts p ON p.channel = m.channel AND p.number = m.number" \
+    " WHERE m.channel = channels.id AND m.read = 0 AND m.number <= channels.read_upto),"                        \
+    " arrived_first = coalesce((SELECT first_seen FROM posts INDEXED BY posts_by_channel_arrival"               \
+    " WHERE channel = channels.id ORDER BY first_seen LIMIT 1), 0),"                                            \
+    " arrived_last = coalesce((SELECT first_seen FROM posts INDEXED BY posts_by_channel_arrival"                \
+    " WHERE channel = channels.id ORDER BY first_seen DESC LIMIT 1), 0)"
+
 // The first layout.
 constexpr const char* kLayout1 =
     "CREATE TABLE channels ("
@@ -89,6 +104,14 @@ constexpr const char* kSteps[] = {
     " number INTEGER NOT NULL,"
     " read INTEGER NOT NULL,"  // 1: read above read_upto; 0: unread at or below it
     " PRIMARY KEY (channel, number)) WITHOUT ROWID;",
+    // 6: each channel's unread count and the first and last arrival of its posts, kept with every
+    // change so that the counts are read, not counted; and each channel's posts by arrival, for the
+    // count of what arrived since a time.
+    "CREATE INDEX posts_by_channel_arrival ON posts (channel, first_seen, number);"
+    "ALTER TABLE channels ADD COLUMN unread INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE channels ADD COLUMN arrived_first INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE channels ADD COLUMN arrived_last INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE channels SET " KEPT_COUNTS_OF_CHANNEL ";",
 };
 static_assert(sizeof(kSteps) / sizeof(kSteps[0]) == kArchiveVersion);
 
@@ -265,6 +288,8 @@ Result<size_t> PostArchive::put(const ArchivedPage& page, int64_t now) {
                 (!link.ok() || !link.text(1, page.channel.id).integer(2, *page.before).integer(3, prev).run()))
                 return failure(m_db, "store");
         }
+        auto counted = recountKept(page.channel.id);
+        if (!counted) return counted.error();
         return ordered.size();
     });
 }
@@ -521,6 +546,8 @@ Result<bool> PostArchive::markRead(const std::vector<PostRef>& posts, int64_t no
         for (const auto& [channel, upto] : touched) {
             auto advanced = advanceReadUpto(channel, upto);
             if (!advanced) return advanced;
+            auto counted = recountKept(channel);
+            if (!counted) return counted;
         }
         return true;
     });
@@ -534,7 +561,7 @@ Result<bool> PostArchive::markUnread(const PostRef& post, int64_t now) {
                                    ? "DELETE FROM read_marks WHERE channel = ?1 AND number = ?2"
                                    : "INSERT OR REPLACE INTO read_marks (channel, number, read) VALUES (?1, ?2, 0)");
         if (!change.ok() || !change.text(1, post.channel).integer(2, post.number).run()) return failure(m_db, "mark");
-        return true;
+        return recountKept(post.channel);
     });
 }
 
@@ -582,6 +609,8 @@ Result<std::vector<ChannelReadState>> PostArchive::markAllRead(const std::vector
             move.reset();
             drop.reset();
             if (!move.text(1, state.channel).run() || !drop.text(1, state.channel).run()) return failure(m_db, "mark");
+            auto counted = recountKept(state.channel);
+            if (!counted) return counted.error();
         }
         return before;
     });
@@ -609,21 +638,37 @@ Result<bool> PostArchive::undoAllRead(const std::vector<ChannelReadState>& befor
                 mark.reset();
                 if (!mark.text(1, state.channel).integer(2, number).integer(3, 0).run()) return failure(m_db, "mark");
             }
+            auto counted = recountKept(state.channel);
+            if (!counted) return counted;
         }
         return true;
     });
 }
 
+Result<bool> PostArchive::recountKept(const std::string& channel) {
+    Statement recount(m_db, "UPDATE channels SET " KEPT_COUNTS_OF_CHANNEL " WHERE id = ?1");
+    if (!recount.ok() || !recount.text(1, channel).run()) return failure(m_db, "count");
+    return true;
+}
+
+Result<bool> PostArchive::recountAllKept() {
+    if (!execute(m_db, "UPDATE channels SET " KEPT_COUNTS_OF_CHANNEL)) return failure(m_db, "count");
+    return true;
+}
+
 Result<Json> PostArchive::unreadCounts(const std::vector<std::string>& channels, int64_t arrivedSince) {
-    // Posts above the mark, less those marked read there, plus those marked unread below it. The
-    // first count walks the (channel, number) index alone unless an arrival time is asked for; the
-    // marks are few. One statement answers for every channel asked.
-    std::string arrived = arrivedSince > 0 ? " AND p.first_seen >= ?2" : "";
-    std::string sql =
-        "SELECT c.id, (SELECT count(*) FROM posts p WHERE p.channel = c.id AND p.number > c.read_upto" + arrived +
-        ") + coalesce((SELECT sum(CASE m.read WHEN 0 THEN 1 ELSE -1 END) FROM read_marks m JOIN posts p ON "
-        "p.channel = m.channel AND p.number = m.number WHERE m.channel = c.id" +
-        arrived + "), 0) FROM channels c WHERE c.id IN (SELECT value FROM json_each(?1))";
+    // The kept counts. Asked for what arrived since a time, a channel whose posts all arrived since
+    // then has its kept count, and one with nothing since then none; otherwise each of its posts
+    // that arrived since is decided with its mark, found from the (channel, first_seen, number)
+    // index: they are the newest few in everyday use.
+    std::string sql = "SELECT c.id, c.unread FROM channels c WHERE c.id IN (SELECT value FROM json_each(?1))";
+    if (arrivedSince > 0)
+        sql =
+            "SELECT c.id, CASE WHEN ?2 > c.arrived_last THEN 0 WHEN ?2 <= c.arrived_first THEN c.unread ELSE "
+            "(SELECT count(*) FROM posts p INDEXED BY posts_by_channel_arrival LEFT JOIN read_marks m ON m.channel = "
+            "p.channel AND m.number = p.number WHERE p.channel = c.id AND p.first_seen >= ?2 AND CASE WHEN m.read IS "
+            "NULL THEN p.number > c.read_upto ELSE m.read = 0 END) END FROM channels c WHERE c.id IN (SELECT value "
+            "FROM json_each(?1))";
     Statement count(m_db, sql.c_str());
     if (!count.ok()) return failure(m_db, "count");
     Json counts = Json::object();
@@ -683,6 +728,10 @@ Result<int64_t> PostArchive::prune(const RetentionRules& rules, int64_t now) {
                 return failure(m_db, "prune");
             postsRemoved += sqlite3_changes(m_db);
         }
+        // Every channel is counted again: what went is gone from the counts, and a count kept wrong
+        // by anything else mends here.
+        auto counted = recountAllKept();
+        if (!counted) return counted.error();
         return postsRemoved;
     });
     if (!removed) return removed;
@@ -693,10 +742,22 @@ Result<int64_t> PostArchive::prune(const RetentionRules& rules, int64_t now) {
         if (!used) return used.error();
         if (used.value() <= rules.capBytes) break;
         auto slice = inTransaction("prune", [&]() -> Result<int64_t> {
+            Statement touched(
+                m_db, "SELECT DISTINCT channel FROM (SELECT channel FROM posts ORDER BY published, id LIMIT 200)");
+            if (!touched.ok()) return failure(m_db, "prune");
+            std::vector<std::string> channels;
+            int step;
+            while ((step = touched.step()) == SQLITE_ROW) channels.push_back(touched.textAt(0));
+            if (step != SQLITE_DONE) return failure(m_db, "prune");
             Statement oldest(m_db,
                              "DELETE FROM posts WHERE id IN (SELECT id FROM posts ORDER BY published, id LIMIT 200)");
             if (!oldest.ok() || !oldest.run()) return failure(m_db, "prune");
-            return static_cast<int64_t>(sqlite3_changes(m_db));
+            auto removed = static_cast<int64_t>(sqlite3_changes(m_db));
+            for (const auto& channel : channels) {
+                auto counted = recountKept(channel);
+                if (!counted) return counted.error();
+            }
+            return removed;
         });
         if (!slice) return slice.error();
         if (slice.value() == 0) break;

@@ -24,7 +24,7 @@ struct sqlite3;
 namespace vantrell {
 
 // The layout version this build writes; older files are migrated on open.
-inline constexpr int kArchiveVersion = 5;
+inline constexpr int kArchiveVersion = 6;
 
 struct ArchivedChannel {
     std::string id;  // the lower-case username
@@ -185,6 +185,10 @@ private:
     Result<int64_t> usedBytes();
     Result<int64_t> readUpto(const std::string& channel, int64_t now);
     Result<bool> advanceReadUpto(const std::string& channel, int64_t upto);
+    // Counts again what a channel's row keeps of its posts (unread, first and last arrival); inside
+    // the change that moved them.
+    Result<bool> recountKept(const std::string& channel);
+    Result<bool> recountAllKept();
     template <class Work>
     auto inTransaction(const char* what, Work work) -> decltype(work());
 

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -200,6 +202,152 @@ TEST_F(ReadState, CountsSinceAnArrivalTimeCountOnlyWhatArrivedSince) {
     EXPECT_EQ(counts.value(), (Json{{"news", 5}, {"never", 0}}));
 }
 
+// The unread posts of `channel` that arrived at or after `since`, each post's state decided on its
+// own row, read through a connection of its own.
+int64_t countedDirectly(const std::string& path, const std::string& channel, int64_t since) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* count = nullptr;
+    EXPECT_EQ(
+        sqlite3_prepare_v2(db,
+                           "SELECT count(*) FROM posts p JOIN channels c ON c.id = p.channel LEFT JOIN read_marks "
+                           "m ON m.channel = p.channel AND m.number = p.number WHERE p.channel = ?1 AND "
+                           "p.first_seen >= ?2 AND CASE WHEN m.read IS NULL THEN p.number > c.read_upto ELSE "
+                           "m.read = 0 END",
+                           -1, &count, nullptr),
+        SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_bind_text(count, 1, channel.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_int64(count, 2, since);
+    int64_t found = sqlite3_step(count) == SQLITE_ROW ? sqlite3_column_int64(count, 0) : -1;
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return found;
+}
+
+TEST_F(ReadState, KeptCountsEqualACountOfEveryPostAfterEveryKindOfChange) {
+    const std::vector<std::string> channels = {"news", "sport", "bulk", "gone", "never"};
+    std::unique_ptr<PostArchive> archive = openArchive();
+    ASSERT_TRUE(archive);
+    std::vector<ChannelReadState> undo;
+    auto rules = [](std::vector<std::string> inTopics, int64_t capBytes = int64_t{1} << 40) {
+        return RetentionRules{180, 5, capBytes, 30, std::move(inTopics)};
+    };
+    auto ok = [](const auto& outcome) { ASSERT_TRUE(outcome.ok()) << outcome.error().message; };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"new posts stored",
+         [&] {
+             ok(archive->put(page("news", 1, 5, kNow - 400 * kDay), kNow));
+             ok(archive->put(page("news", 6, 10), kNow));
+             ok(archive->put(page("sport", 1, 5, kNow - 150 * kDay), kNow));
+             ok(archive->put(page("gone", 1, 3), kNow));
+             // Long posts, so that a size cap has something to take.
+             ArchivedPage bulk = page("bulk", 1, 300, kNow - 100 * kDay);
+             for (auto& post : bulk.posts) post.html = std::string(2000, 'x');
+             ok(archive->put(bulk, kNow));
+         }},
+        {"newer posts arrive later", [&] { ok(archive->put(page("news", 11, 12), kNow + 1000)); }},
+        {"old posts read again", [&] { ok(archive->put(page("news", 3, 4, kNow - 400 * kDay), kNow + 2000)); }},
+        {"posts marked read",
+         [&] {
+             ok(archive->markRead({{"news", 1}, {"news", 2}, {"news", 7}, {"news", 11}, {"sport", 5}}, kNow));
+             std::vector<PostRef> some;
+             for (int64_t n = 1; n <= 300; n += 3) some.push_back({"bulk", n});
+             ok(archive->markRead(some, kNow));
+         }},
+        {"posts marked unread, below and above the mark",
+         [&] {
+             ok(archive->markUnread({"news", 1}, kNow));
+             ok(archive->markUnread({"news", 11}, kNow));
+             ok(archive->markUnread({"bulk", 299}, kNow));
+         }},
+        {"a post never archived marked read",
+         [&] {
+             ok(archive->markRead({{"news", 30}, {"sport", 6}}, kNow));
+         }},
+        {"all marked read",
+         [&] {
+             auto before = archive->markAllRead({"news", "sport", "never"}, kNow);
+             ok(before);
+             undo = before.value();
+         }},
+        {"a new post after all read", [&] { ok(archive->put(page("news", 13, 13), kNow + 3000)); }},
+        {"all read undone", [&] { ok(archive->undoAllRead(undo)); }},
+        {"pruned by age, each channel's newest kept",
+         [&] {
+             ok(archive->prune(rules({"news", "sport", "bulk", "gone"}), kNow));
+         }},
+        {"a channel in no topic pruned with its posts",
+         [&] {
+             ok(archive->prune(rules({"news", "sport", "bulk"}), kNow + 31 * kDay));
+         }},
+        {"pruned by the size cap, the oldest of several channels",
+         [&] {
+             auto stats = archive->stats();
+             ok(stats);
+             ok(archive->prune(rules({"news", "sport", "bulk"}, stats.value().bytes - 100'000), kNow + 31 * kDay));
+             // One slice of the 200 oldest went, across two channels: the five sports posts and 195
+             // long ones. News 6..13 and 105 long posts are left.
+             EXPECT_EQ(archive->stats().value().posts, 113);
+         }},
+        {"reopened",
+         [&] {
+             archive.reset();
+             archive = openArchive();
+             ASSERT_TRUE(archive);
+         }},
+        {"a count written wrong mends at the next prune",
+         [&] {
+             archive.reset();
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(path().c_str(), &db), SQLITE_OK);
+             ASSERT_EQ(sqlite3_exec(db, "UPDATE channels SET unread = 999, arrived_first = 1, arrived_last = 1",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+             archive = openArchive();
+             ASSERT_TRUE(archive);
+             ok(archive->prune(rules({"news", "sport", "bulk"}), kNow + 31 * kDay));
+         }},
+        {"cleared, then read anew",
+         [&] {
+             ok(archive->clear());
+             ok(archive->put(page("news", 10, 12), kNow + 4000));
+         }},
+        {"a damaged file set aside for a fresh one",
+         [&] {
+             archive.reset();
+             {
+                 std::ofstream damaged(path(), std::ios::binary);
+                 damaged << std::string(8192, '\x5a');
+             }
+             fs::remove(path() + "-wal");
+             fs::remove(path() + "-shm");
+             bool damaged = false;
+             ASSERT_FALSE(PostArchive::open(path(), &damaged).ok());
+             ASSERT_TRUE(damaged);
+             fs::rename(path(), path() + ".damaged");
+             archive = openArchive();
+             ASSERT_TRUE(archive);
+             ok(archive->put(page("news", 1, 2), kNow));
+         }},
+    };
+    for (const auto& [name, change] : steps) {
+        SCOPED_TRACE(name);
+        change();
+        ASSERT_TRUE(archive);
+        for (int64_t since : {int64_t{0}, kNow, kNow + 1000, kNow + 2500, kNow + 5000}) {
+            auto kept = archive->unreadCounts(channels, since);
+            ASSERT_TRUE(kept.ok()) << kept.error().message;
+            for (const auto& channel : channels)
+                EXPECT_EQ(kept.value()[channel].get<int64_t>(), countedDirectly(path(), channel, since))
+                    << channel << " since " << since;
+        }
+    }
+    // The walk ended with something left to count.
+    EXPECT_EQ(unread(*archive, "news"), 2);
+}
+
 // Older layouts, written as their releases wrote them; `extra` adds what each later layout added.
 void writeOldArchive(const std::string& path, int version) {
     sqlite3* db = nullptr;
@@ -237,6 +385,15 @@ void writeOldArchive(const std::string& path, int version) {
             "CREATE TRIGGER posts_text_changed AFTER UPDATE OF plain ON posts WHEN old.plain IS NOT new.plain BEGIN"
             " INSERT INTO posts_text (posts_text, rowid, plain) VALUES ('delete', old.id, old.plain);"
             " INSERT INTO posts_text (rowid, plain) VALUES (new.id, new.plain); END;";
+    if (version >= 4) sql += "CREATE INDEX posts_by_channel_time ON posts (channel, published);";
+    // Read up to post 4, which was then marked unread again: posts 4 and 5 are unread.
+    if (version >= 5)
+        sql +=
+            "ALTER TABLE channels ADD COLUMN read_upto INTEGER NOT NULL DEFAULT 0;"
+            "UPDATE channels SET read_upto = 4;"
+            "CREATE TABLE read_marks (channel TEXT NOT NULL, number INTEGER NOT NULL, read INTEGER NOT NULL, "
+            "PRIMARY KEY (channel, number)) WITHOUT ROWID;"
+            "INSERT INTO read_marks VALUES ('old', 4, 0);";
     sql += "PRAGMA user_version=" + std::to_string(version) + ";";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
@@ -265,6 +422,20 @@ TEST_F(ReadState, OlderArchivesAreMigratedWithWhatTheyHeldCountedAsRead) {
         ASSERT_TRUE(search.ok());
         EXPECT_EQ(search.value().posts.size(), 1u);
     }
+}
+
+TEST_F(ReadState, AnArchiveWithReadStateIsMigratedWithItsCountsKept) {
+    writeOldArchive(path(), 5);
+    auto archive = openArchive();
+    ASSERT_TRUE(archive);
+    EXPECT_EQ(unread(*archive, "old"), 2);
+    EXPECT_EQ(unread(*archive, "old", 1500), 2);
+    EXPECT_EQ(unread(*archive, "old", 1501), 0);
+    ASSERT_TRUE(archive->put(page("old", 6, 7), kNow).ok());
+    ASSERT_TRUE(archive->markRead({{"old", 4}}, kNow).ok());
+    EXPECT_EQ(unread(*archive, "old"), 3);
+    EXPECT_EQ(unread(*archive, "old", kNow), 2);
+    EXPECT_EQ(unreadNumbers(*archive, "old", 4, 7), (std::vector<int64_t>{5, 6, 7}));
 }
 
 // ---- the commands

@@ -4,11 +4,12 @@
 // unread counts on the tabs, the sidebar rows and the window title after a refresh brings two new
 // posts and after a restart, with the "New since" divider above what arrived since the last look;
 // the unread-only toggle kept across starts; alerts skip posts already read.
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import type { IncomingMessage, ServerResponse } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { afterAll, beforeAll, describe, expect, it } from 'vitest';
+import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { samplePages, writeReadingChannels, type ReadingChannel, type ReadingPost } from '../support/reading-channels';
 import { projectRoot, startServer, type TestServer } from '../support/server.mjs';
 import { hooks, launchApp, type AppSession } from './harness';
@@ -322,6 +323,112 @@ describe('read state', () => {
     }
     await a.click('.tb-unread');
     await a.waitFor(`return ${hooks}.readingList.table.unreadOnly === false`, 5000);
+    await stop();
+  }, 5 * 60_000);
+
+  it('puts the "New since" label on the first card that arrived since, without moving a card', async () => {
+    for (const locale of ['xx', 'he']) {
+      // Started once in the language with the cards, then again after two posts arrived.
+      await (await start(locale)).execute(`const s = ${hooks}.settings; s.tableMode = 3; return s.save()`);
+      await stop();
+      addTwoPosts('rs_news', locale === 'he' ? 'ערב' : 'evening');
+      const a = await start(locale);
+      await settled(a);
+      for (const [width, height] of [[800, 600], [1280, 900]]) {
+        await a.setWindowSize(width, height);
+        await a.waitFor('return innerWidth === arguments[0]', 5000, width);
+        await a.execute('window.scrollTo(0, 0)');
+        await sleep(600);
+        const label = await a.execute<{ text: string; inCard: boolean; first: boolean; cards: number } | null>(`
+          const t = ${hooks}.readingList.table;
+          const label = document.querySelector('.rs-divider');
+          if (!label) return null;
+          const cards = [...document.querySelectorAll('.mc-card:not(.mc-banner)')];
+          const first = t._filtered.findIndex((p) => p.arrivedAt > t._newSince);
+          return { text: label.textContent, inCard: label.parentElement.classList.contains('mc-card'),
+                   first: cards.indexOf(label.parentElement) === first, cards: document.querySelectorAll('.gr-grid .rs-divider').length };`);
+        expect(label?.text).toMatch(locale === 'he' ? /^חדש מאז \d\d:\d\d$/ : /^New since \d\d:\d\d$/);
+        expect(label?.inCard).toBe(true);
+        expect(label?.first).toBe(true);
+        expect(label?.cards).toBe(1);
+        // The label comes and goes over its card: no card moves or changes its size.
+        const moved = await a.run<number>(`
+          const t = ${hooks}.readingList.table;
+          const boxes = () => [...document.querySelectorAll('.mc-card:not(.mc-banner)')].map((c) => c.getBoundingClientRect());
+          const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+          const since = t._newSince;
+          const before = boxes();
+          t.setNewSince(null);
+          await frame();
+          const without = boxes();
+          t.setNewSince(since);
+          await frame();
+          const after = boxes();
+          let most = 0;
+          for (let i = 0; i < before.length; i++)
+            for (const other of [without[i], after[i]])
+              most = Math.max(most, Math.abs(other.top - before[i].top), Math.abs(other.left - before[i].left), Math.abs(other.height - before[i].height));
+          return most;`);
+        expect(moved).toBe(0);
+        expect(await a.execute<number>('return document.querySelectorAll(".rs-divider").length')).toBe(1);
+        await a.screenshot(join(screenshots, `read-state-cards-divider-${locale}-${width}x${height}.png`));
+      }
+      await a.execute(`const s = ${hooks}.settings; s.tableMode = 2; return s.save()`);
+      await stop();
+    }
+  }, 5 * 60_000);
+
+  it('marks what real wheel scrolling passes over the top, and nothing more when the wheel goes on at the bottom', async () => {
+    // The web view scrolls a wheel's steps smoothly and stops at the end of the page: no elastic
+    // overscroll. Marking must still stop where the scrolling does.
+    const a = await start();
+    await setMode(a, 2);
+    await settled(a);
+    await a.setWindowSize(800, 600);
+    await a.waitFor('return innerWidth === 800', 5000);
+    await a.run(`
+      const t = ${hooks}.readingList.table;
+      for (const post of t._filtered) if (t.reads.isRead(post)) t.reads.markUnread(post);
+      await t.reads.marks.flushed();
+      window.scrollTo(0, 0);
+      return true;`);
+    await sleep(600);
+    const env = { ...process.env, DISPLAY: inject('display') };
+    const list = await a.execute<{ x: number; y: number }>(`
+      const box = document.querySelector('.tv-row').getBoundingClientRect();
+      return { x: Math.round(screenX + box.left + box.width / 2), y: Math.round(screenY + (outerHeight - innerHeight) + innerHeight * 0.7) };`);
+    execFileSync('xdotool', ['mousemove', String(list.x), String(list.y)], { env });
+    const atEnd = () => a.execute<boolean>('return scrollY >= document.scrollingElement.scrollHeight - innerHeight - 1');
+    for (let turn = 0; turn < 40 && !(await atEnd()); turn++) {
+      execFileSync('xdotool', ['click', '--repeat', '3', '--delay', '40', '5'], { env });
+      await sleep(250);
+    }
+    expect(await atEnd()).toBe(true);
+    await sleep(800);
+    const passed = await a.execute<{ over: number[]; below: number[] }>(`
+      const edge = document.querySelector('.tt-sticky-header').getBoundingClientRect().bottom;
+      const rows = [...document.querySelectorAll('.tv-row')];
+      return { over: rows.flatMap((r, i) => r.getBoundingClientRect().top < edge - 8 ? [i] : []),
+               below: rows.flatMap((r, i) => r.getBoundingClientRect().top >= edge ? [i] : []) };`);
+    const marked = (await readRows(a)).state;
+    expect(marked.length).toBeGreaterThan(0);
+    expect(passed.below.filter((i) => marked.includes(i))).toEqual([]);
+    expect(marked.every((i) => passed.over.includes(i))).toBe(true);
+
+    // The wheel goes on at the bottom: the page stays at its end and nothing more is marked.
+    await a.execute(`
+      window.__beyond = 0;
+      const watch = () => { window.__beyond = Math.max(window.__beyond, scrollY - (document.scrollingElement.scrollHeight - innerHeight));
+        if (!window.__stopWatch) requestAnimationFrame(watch); };
+      window.__stopWatch = false;
+      requestAnimationFrame(watch);`);
+    for (let turn = 0; turn < 5; turn++) {
+      execFileSync('xdotool', ['click', '--repeat', '6', '--delay', '20', '5'], { env });
+      await sleep(200);
+    }
+    await sleep(800);
+    expect(await a.execute<number>('window.__stopWatch = true; return window.__beyond')).toBeLessThanOrEqual(0);
+    expect((await readRows(a)).state).toEqual(marked);
     await stop();
   }, 5 * 60_000);
 });

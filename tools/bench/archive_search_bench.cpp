@@ -10,19 +10,18 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
-#include "post_archive.h"
+#include "bench_archive.h"
 
 using namespace vantrell;
-namespace fs = std::filesystem;
+using namespace vantrell::bench;
 
 namespace {
 
@@ -53,18 +52,6 @@ std::string text(std::mt19937& random, const std::vector<std::string>& vocabular
     return out;
 }
 
-template <class Work>
-double medianMs(Work work) {
-    std::vector<double> times;
-    for (int run = 0; run < kRuns; ++run) {
-        auto start = std::chrono::steady_clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
 int64_t scalar(sqlite3* db, const char* sql) {
     sqlite3_stmt* statement = nullptr;
     int64_t value = -1;
@@ -93,32 +80,23 @@ int64_t scan(sqlite3* db, int64_t want) {
 
 // Writes the posts into a new archive at `path`, the newest published at `newest` (epoch ms).
 bool fill(const std::string& path, int64_t newest) {
-    auto opened = PostArchive::open(path);
-    if (!opened) {
-        std::fprintf(stderr, "%s\n", opened.error().message.c_str());
-        return false;
-    }
-    auto& archive = *opened.value();
+    auto archive = openArchive(path);
+    if (!archive) return false;
     std::mt19937 random(7);
     std::vector<std::string> vocabulary;
     for (int i = 0; i < 3000; ++i) vocabulary.push_back(word(random));
     int64_t published = newest - (int64_t{kPerChannel} * kChannels + kChannels) * 60'000;
-    for (int c = 0; c < kChannels; ++c) {
-        for (int from = 1; from <= kPerChannel; from += 1000) {
-            ArchivedPage page{{"bench_" + std::to_string(c), "Bench", ""}, {}, std::nullopt, false};
-            for (int n = from; n < from + 1000; ++n) {
-                ArchivedPost post;
-                post.number = n;
-                post.url = "https://t.me/bench_" + std::to_string(c) + "/" + std::to_string(n);
-                post.published = published + (int64_t{n} * kChannels + c) * 60'000;
-                post.text = text(random, vocabulary);
-                post.html = post.text;
-                page.posts.push_back(std::move(post));
-            }
-            if (!archive.put(page, newest)) return false;
-        }
-    }
-    return true;
+    FillPlan plan;
+    plan.channels = kChannels;
+    plan.perChannel = kPerChannel;
+    plan.perPage = 1000;
+    plan.post = [&](int c, int n, ArchivedPost& post) {
+        post.published = published + (int64_t{n} * kChannels + c) * 60'000;
+        post.text = text(random, vocabulary);
+        post.html = post.text;
+    };
+    plan.storedAt = [&](int, int) { return newest; };
+    return bench::fill(*archive, plan);
 }
 
 }  // namespace
@@ -131,43 +109,39 @@ int main(int argc, char** argv) {
                 .count();
         return fill(argv[2], now) ? 0 : 1;
     }
-    fs::path dir = fs::temp_directory_path() / ("vantrell-search-bench-" + std::to_string(::getpid()));
-    std::string path = mode == "--on" ? argv[2] : (dir / "archive.db").string();
-    if (mode != "--on") {
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-        if (!fill(path, 1'700'000'000'000 + (int64_t{kPerChannel} * kChannels + kChannels) * 60'000)) return 1;
-    }
-    auto opened = PostArchive::open(path);
-    if (!opened) {
-        std::fprintf(stderr, "%s\n", opened.error().message.c_str());
+    // The archive at the given file, or one in a folder of its own removed afterwards.
+    std::optional<BenchFolder> folder;
+    if (mode != "--on") folder.emplace("search-bench");
+    std::string path = mode == "--on" ? argv[2] : folder->archivePath();
+    if (mode != "--on" && !fill(path, 1'700'000'000'000 + (int64_t{kPerChannel} * kChannels + kChannels) * 60'000))
         return 1;
-    }
-    auto& archive = *opened.value();
+    auto opened = openArchive(path);
+    if (!opened) return 1;
+    auto& archive = *opened;
     sqlite3* db = nullptr;
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
 
     ArchiveQuery query{{{kFirst, kSecond}}, std::nullopt, 100};
     std::string candidates;
-    double first100 = medianMs([&] {
+    double first100 = medianMs(kRuns, [&] {
         auto found = archive.search(query);
         if (found) candidates = found.value().posts.dump();
     });
     ArchiveQuery topic{{{kFirst, kSecond}}, std::vector<std::string>{"bench_0", "bench_1", "bench_2"}, 100};
-    double topic100 = medianMs([&] { (void)archive.search(topic); });
+    double topic100 = medianMs(kRuns, [&] { (void)archive.search(topic); });
     ArchiveQuery wide{{{kFirst, kSecond}}, std::nullopt, 2000};
     size_t all = 0;
-    double upTo2000 = medianMs([&] { all = archive.search(wide).value().posts.size(); });
+    double upTo2000 = medianMs(kRuns, [&] { all = archive.search(wide).value().posts.size(); });
     int64_t scanned100 = 0, scannedAll = 0;
-    double scan100 = medianMs([&] { scanned100 = scan(db, 100); });
-    double scanAll = medianMs([&] { scannedAll = scan(db, 0); });
+    double scan100 = medianMs(kRuns, [&] { scanned100 = scan(db, 100); });
+    double scanAll = medianMs(kRuns, [&] { scannedAll = scan(db, 0); });
 
     int64_t posts = scalar(db, "SELECT count(*) FROM posts");
     int64_t indexBytes = scalar(db, "SELECT sum(pgsize) FROM dbstat WHERE name LIKE 'posts_text%'");
     int64_t textBytes = scalar(db, "SELECT sum(length(CAST(plain AS BLOB))) FROM posts");
     int64_t fileBytes = scalar(db, "SELECT page_count * page_size FROM pragma_page_count, pragma_page_size");
     sqlite3_close(db);
-    opened.value().reset();
+    opened.reset();
 
     std::printf(
         "archive search, %lld posts (%d channels), query \"%s %s\" (%zu posts hold both; the scan found %lld)\n",
@@ -183,6 +157,5 @@ int main(int argc, char** argv) {
                 indexBytes / 1e6, double(indexBytes) / posts, double(textBytes) / posts, double(fileBytes) / posts);
     (void)scanned100;
     if (mode.empty() && argc > 1) std::ofstream(argv[1]) << candidates;
-    if (mode != "--on") fs::remove_all(dir);
     return 0;
 }

@@ -65,6 +65,8 @@ const SAFETY_PASSES = 3;
 const NO_ITEMS_CLASS = 'mt-no-items';
 /** The "New since" divider. */
 export const DIVIDER_CLASS = 'rs-divider';
+/** The card the "New since" label sits on. */
+const SINCE_CARD_CLASS = 'rs-since';
 const EXHAUSTED_CLASS = 'mt-btn-exhausted';
 const VIEW_CLASSES = ['gr-grid', 'tv-container'];
 /** The height of the window's sticky header, which the owner keeps on the root element. */
@@ -554,18 +556,26 @@ export class MessageTable {
     this._placeDivider(host);
   }
 
-  // The divider goes above the first shown post that arrived since the last look, in a row of its
-  // own in the tables.
+  // The divider goes above the first shown post that arrived since the last look: in the tables a
+  // row of its own; in the cards a label on the top edge of that card, since a line among the
+  // packed cards would send them to other columns under the reader's eyes. The label takes no room,
+  // so placing or moving it never moves a card.
   private _placeDivider(host: HTMLElement): void {
     host.querySelector(`.${DIVIDER_CLASS}`)?.remove();
+    host.querySelector(`.${SINCE_CARD_CLASS}`)?.classList.remove(SINCE_CARD_CLASS);
     const since = this._newSince;
     const index = firstArrivedAfter(this._filtered, this._displayCount, since);
     if (since === null || index < 0) return;
     const item = host.querySelectorAll<HTMLElement>(POST_ITEM_SELECTOR)[index];
-    // The packed cards move between columns when a full-width line comes or goes among them, which
-    // would shift the cards under the reader's eyes; the divider is kept to the tables for now.
-    if (!item?.parentElement || item.tagName !== 'TR') return;
+    if (!item?.parentElement) return;
     const text = msg('5b7e2c90_4d1a_4f36_8e0b_a9c3d5f7e214', 'New since {time}', { time: sinceText(since, Date.now()) });
+    if (item.tagName !== 'TR') {
+      item.classList.add(SINCE_CARD_CLASS);
+      const label = Html.createT(item, 'div', `${DIVIDER_CLASS} rs-divider-label`, text);
+      label.setAttribute('role', 'separator');
+      label.setAttribute('aria-label', text);
+      return;
+    }
     const divider = document.createElement('tr');
     const cell = Html.createT(divider, 'td', 'rs-divider-cell', text);
     cell.colSpan = (item as HTMLTableRowElement).cells.length || 1;
