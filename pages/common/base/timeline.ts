@@ -16,7 +16,11 @@ export const Step = {
   archiveListed: 'archive-listed',
   firstListPainted: 'first-list-painted',
   listPainted: 'list-painted',
+  // A search typed: the loaded list filtered, the archive asked, its answer arrived and read, the
+  // first results listed and painted.
   searchStarted: 'search-started',
+  searchAsked: 'search-asked',
+  searchArrived: 'search-arrived',
   searchAnswered: 'search-answered',
   searchListed: 'search-listed',
   searchPainted: 'search-painted',

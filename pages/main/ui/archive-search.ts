@@ -100,7 +100,8 @@ export class ArchiveSearch {
     if (!list || candidates.kind === 'none') return this._setNote('');
     const epoch = list.listEpoch;
     const channels = this._everywhere ? null : this._channelIds;
-    const first = await this._finder.candidates(candidates, channels, FIRST_CANDIDATES);
+    markStep(Step.searchAsked);
+    const first = await this._finder.candidates(candidates, channels, FIRST_CANDIDATES, () => markStep(Step.searchArrived));
     if (run !== this._run) return;
     markStep(Step.searchAnswered);
     const shown = this._filter.add(first.posts, query);

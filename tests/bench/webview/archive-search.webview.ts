@@ -89,9 +89,15 @@ describe('archive search', () => {
 
     const app = await launchApp({ server, dataDir: dir });
     const window: number[] = [];
-    const answered: number[] = [];
-    const listed: number[] = [];
-    const framed: number[] = [];
+    // From the typing pause: each step's time after the one before it.
+    const steps = {
+      'search-asked': 'the loaded list filtered, the archive asked',
+      'search-arrived': "the archive's answer arrived (its queue, query, encoding, carriage)",
+      'search-answered': 'the answer read (parsed, posts built)',
+      'search-listed': 'matched and listed (filter, merge, rows built)',
+      'search-painted': 'the frame painted',
+    } as const;
+    const split: Record<string, number[]> = Object.fromEntries(Object.keys(steps).map((name) => [name, []]));
     let results = 0;
     try {
       await app.waitFor(`return performance.getEntriesByName('first-list-painted').length > 0 || undefined`, 60_000);
@@ -102,15 +108,17 @@ describe('archive search', () => {
         await type(app, '');
         await openTopic(app);
         await type(app, QUERY);
-        const times = await app.waitFor<{ painted: number; answered: number; listed: number; shown: number }>(`
+        const times = await app.waitFor<{ at: Record<string, number>; shown: number }>(`
           const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
           const started = at('search-started');
           if (!(at('search-painted') > started)) return undefined;
-          return { painted: at('search-painted') - started, answered: at('search-answered') - started, listed: at('search-listed') - started, shown: ${hooks}.readingList.table.displayCount };`, 30_000);
-        window.push(times.painted);
-        answered.push(times.answered);
-        listed.push(times.listed - times.answered);
-        framed.push(times.painted - times.listed);
+          return { at: Object.fromEntries(arguments[0].map((name) => [name, at(name) - started])), shown: ${hooks}.readingList.table.displayCount };`, 30_000, Object.keys(steps));
+        window.push(times.at['search-painted']);
+        let before = 0;
+        for (const name of Object.keys(steps)) {
+          split[name].push(times.at[name] - before);
+          before = times.at[name];
+        }
         results = times.shown;
         await sleep(500);
       }
@@ -123,9 +131,7 @@ describe('archive search', () => {
     const scan = hostMedian(host.stdout, 'anchor: linear scan until 100 match');
 
     const figure = printFigure('figure', 'window: two-term query → first 100 results painted', window, 'ms', 1, `"${QUERY}", Whole archive, 200,000 posts; ${results} shown`);
-    printFigure('split', 'window: … → first candidates answered and parsed', answered, 'ms', 1);
-    printFigure('split', 'window: … → matched and listed (filter, merge, rows built)', listed, 'ms', 1);
-    printFigure('split', 'window: … → the frame painted', framed, 'ms', 1);
+    for (const [name, what] of Object.entries(steps)) printFigure('split', `window: … ${what}`, split[name], 'ms', 1);
     printFigure('figure', 'host: index query → first 100 candidates', [index], 'ms', 2, 'median of the host benchmark');
     const anchor = printFigure('anchor', 'host: linear scan until 100 match', [scan], 'ms', 2, 'median of the host benchmark');
     printRatio('window search / linear scan', figure, anchor);
