@@ -178,8 +178,9 @@ export class MainController {
       onExpand: (state) => this._messageTable?.setExpandState(state, true),
       onSearch: (query) => {
         markStep(Step.searchStarted);
-        this._messageTable?.setSearchQuery(query);
+        // The archive is asked first: it answers while the list filters what it holds.
         this._searchArchive(query);
+        this._messageTable?.setSearchQuery(query);
       },
       onChannelsSelected: (map, channels) => this._onChannelsSelected(map, channels),
       onTopic: (topic) => {

@@ -111,6 +111,49 @@ describe('search over the archive in the application', () => {
     expect(await app.execute(`return document.querySelector('.as-scope').getAttribute('aria-pressed')`)).toBe('false');
   });
 
+  it('paints the first screen of many results first, and the rest of the page joins below without moving the reader', async () => {
+    // 130 archived posts hold the word, older than the channel's painted posts, newest first by number.
+    const total = 130;
+    await app.run(`
+      const [count] = arguments;
+      const day = 86400000;
+      const posts = Array.from({ length: count }, (_, i) => ({ number: 200 + i, url: 'https://t.me/dirot_search/' + (200 + i),
+        published: Date.now() - 30 * day + i * 60000, text: 'שולחן עץ מספר ' + i, html: 'שולחן עץ מספר ' + i }));
+      await window.__vantrellHost.invoke('archive:put', { channel: { id: 'dirot_search', title: 'dirot_search' }, posts });
+      // When the rest joins, the reader is at the end of the first screen, where a list that grows
+      // below most easily moves what is under the eyes.
+      const table = ${hooks}.readingList.table;
+      const addBelow = table.addBelow;
+      window.__joins = [];
+      table.addBelow = function (...args) {
+        window.scrollTo(0, document.documentElement.scrollHeight);
+        const rows = () => [...document.querySelectorAll('.tv-row')];
+        const index = rows().findLastIndex((e) => e.getBoundingClientRect().top <= innerHeight / 2);
+        const join = { shown: this.displayCount, index, url: this._filtered[index].url, top: rows()[index].getBoundingClientRect().top };
+        addBelow.apply(this, args);
+        join.after = this.displayCount;
+        join.topAfter = rows()[this._filtered.findIndex((p) => p.url === join.url)].getBoundingClientRect().top;
+        window.__joins.push(join);
+      };
+      return true;`, total);
+    try {
+      await search('שולחן');
+      const joins = await app.execute<Array<{ shown: number; index: number; after: number; top: number; topAfter: number }>>('return window.__joins');
+      expect(joins).toHaveLength(1);
+      expect(joins[0].shown).toBe(30);
+      expect(joins[0].index).toBeGreaterThan(10);
+      expect(joins[0].after).toBe(100);
+      expect(joins[0].topAfter).toBe(joins[0].top);
+      // Newest first, each once, and in the end every one of them found.
+      const texts = await shown();
+      expect(texts).toEqual(Array.from({ length: total }, (_, i) => `שולחן עץ מספר ${total - 1 - i}`));
+      expect(await header()).toContain(`${total} found in the archive`);
+    } finally {
+      await app.execute(`delete ${hooks}.readingList.table.addBelow; return true`);
+      await search('');
+    }
+  });
+
   it.each([
     ['xx', 'found in the archive', 'Whole archive'],
     ['he', 'נמצאו בארכיון', 'כל הארכיון'],

@@ -16,9 +16,14 @@ export const Step = {
   archiveListed: 'archive-listed',
   firstListPainted: 'first-list-painted',
   listPainted: 'list-painted',
+  // A search typed: the loaded list filtered, the archive asked, its answer arrived and read, the
+  // first screen of results listed and painted, then the rest of the first page painted below it.
   searchStarted: 'search-started',
+  searchAsked: 'search-asked',
+  searchArrived: 'search-arrived',
   searchAnswered: 'search-answered',
   searchListed: 'search-listed',
+  searchFirstPainted: 'search-first-painted',
   searchPainted: 'search-painted',
   // A topic saved in the settings window: asked, form checked, encrypted (any settings write),
   // stored by the host (any settings write), confirmed to the user.

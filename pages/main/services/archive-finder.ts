@@ -25,7 +25,7 @@ export class ArchiveFinder {
   }
 
   /** The candidates of `query` among `channelIds`; null: among every archived channel. */
-  async candidates(query: CandidateQuery, channelIds: readonly string[] | null, limit = CANDIDATE_LIMIT): Promise<ArchiveCandidates> {
+  async candidates(query: CandidateQuery, channelIds: readonly string[] | null, limit = CANDIDATE_LIMIT, onArrived?: () => void): Promise<ArchiveCandidates> {
     const none: ArchiveCandidates = { posts: [], more: false };
     if (query.kind === 'none' || (channelIds && channelIds.length === 0)) return none;
     let answer: { posts?: unknown; channels?: unknown; more?: unknown };
@@ -36,6 +36,7 @@ export class ArchiveFinder {
         ...(channelIds ? { channels: [...new Set(channelIds)] } : {}),
         limit,
       });
+      onArrived?.();
       answer = typeof text === 'string' ? (JSON.parse(text) as typeof answer) : ((text ?? {}) as typeof answer);
     } catch (error) {
       Logger.warn('The archive could not be searched:', error);

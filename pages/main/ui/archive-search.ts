@@ -1,7 +1,8 @@
 // The search box's answer from the archive: each search reads the archived candidates of the
 // topic's channels (or, by the scope choice beside the search box, of every archived channel),
 // keeps those the query language matches, merges them into the list and says in the header how
-// many the archive held. The network search steps go on from there as before.
+// many the archive held. The results that fill the window are painted first, the rest of the
+// list's first page joins below them. The network search steps go on from there as before.
 import { msg } from '../../common/base/locale';
 import { markStep, Step } from '../../common/base/timeline';
 import { plural } from '../../common/base/plural';
@@ -10,18 +11,27 @@ import { PER_PAGE } from '../model/message-list';
 import type { Post } from '../model/post';
 import { QueryFilter } from '../model/query-filter';
 import { ArchiveFinder } from '../services/archive-finder';
+import { FIRST_SCREEN } from './archive-keeper';
 import './archive-search.css';
 
 /** What the archive search needs of the list. */
 export interface SearchList {
   addItems(posts: readonly Post[], isPagination?: boolean, epoch?: number): Post[];
+  /** Merges posts older than those listed and fills the first page, keeping the reader's place. */
+  addBelow(posts: readonly Post[], epoch?: number): void;
   /** Changes when the list is emptied for a new load: answers for the old list are dropped. */
   readonly listEpoch: number;
   setOutsideChannelsShown(shown: boolean): void;
 }
 
 /**
- * Candidates read first, for the list's first page of results; the rest (and with them the count)
+ * Candidates read first, for the results that fill the window; painted, they are followed by
+ * the rest of the list's first page below them. Reading, checking and building a whole page of
+ * rows before the first frame cost several times what the window shows.
+ */
+export const FIRST_SCREEN_CANDIDATES = FIRST_SCREEN;
+/**
+ * Candidates read for the list's first page of results; the rest (and with them the count)
  * follow. Reading and checking two thousand candidates before showing any cost most of a search.
  */
 export const FIRST_CANDIDATES = PER_PAGE;
@@ -96,28 +106,53 @@ export class ArchiveSearch {
     const query = this._query;
     const candidates = candidateQuery(query);
     const outside = this._everywhere && candidates.kind !== 'none';
-    list?.setOutsideChannelsShown(outside);
-    if (!list || candidates.kind === 'none') return this._setNote('');
+    if (!list || candidates.kind === 'none') {
+      list?.setOutsideChannelsShown(false);
+      return this._setNote('');
+    }
     const epoch = list.listEpoch;
     const channels = this._everywhere ? null : this._channelIds;
-    const first = await this._finder.candidates(candidates, channels, FIRST_CANDIDATES);
+    // The host is asked before the list does anything else, so that it works meanwhile.
+    markStep(Step.searchAsked);
+    const asked = this._finder.candidates(candidates, channels, FIRST_SCREEN_CANDIDATES, () => markStep(Step.searchArrived));
+    // The first page is asked for at once too: the host reads it while the first screen is painted.
+    const pageAsked = this._finder.candidates(candidates, channels, FIRST_CANDIDATES);
+    list.setOutsideChannelsShown(outside);
+    const first = await asked;
     if (run !== this._run) return;
     markStep(Step.searchAnswered);
-    const shown = this._filter.add(first.posts, query);
-    if (shown.length > 0) list.addItems(shown, true, epoch);
+    let matched = this._filter.add(first.posts, query);
+    if (matched.length > 0) list.addItems(matched, true, epoch);
     markStep(Step.searchListed);
     await afterPaint();
-    markStep(Step.searchPainted);
+    markStep(Step.searchFirstPainted);
     if (run !== this._run) return;
-    if (!first.more) return this._count(shown.length, false);
-    this._count(shown.length, true);
+
+    let more = first.more;
+    if (more) {
+      // The rest of the first page, once the first screen is on screen. Those already listed come
+      // again and are kept as they are; the others are older, so they join below.
+      const page = await pageAsked;
+      if (run !== this._run) return;
+      const shown = matched.length;
+      matched = this._filter.add(page.posts, query);
+      // Below nothing listed yet, the first page is a first list and may hold newer posts.
+      if (shown > 0) list.addBelow(matched, epoch);
+      else if (matched.length > 0) list.addItems(matched, true, epoch);
+      more = page.more;
+      await afterPaint();
+      if (run !== this._run) return;
+    }
+    markStep(Step.searchPainted);
+    if (!more) return this._count(matched.length, false);
+    this._count(matched.length, true);
 
     // The rest, once the first results are on screen, for the count; those shown stay where they are.
     const found = await this._finder.candidates(candidates, channels);
     if (run !== this._run) return;
-    const matched = this._filter.add(found.posts, query);
-    if (matched.length > 0) list.addItems(matched, false, epoch);
-    this._count(matched.length, found.more);
+    const all = this._filter.add(found.posts, query);
+    if (all.length > 0) list.addItems(all, false, epoch);
+    this._count(all.length, found.more);
   }
 
   /** The header's note: how many posts the archive matched, "+" when it holds more candidates. */

@@ -335,6 +335,10 @@ export class MessageTable {
   setOutsideChannelsShown(shown: boolean): void {
     if (shown === this._outsideChannelsShown) return;
     this._outsideChannelsShown = shown;
+    // Until a search brings posts of other channels, the choice changes nothing listed: the list
+    // is not built again for the first letter typed.
+    const map = this._navSelectMap;
+    if (Object.keys(map).length === 0 || !this._messages.some((post) => !(post.chId in map))) return;
     this.refreshFiltering();
   }
 

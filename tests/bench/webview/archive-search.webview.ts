@@ -1,8 +1,8 @@
 // The search box over a large archive in the real application: 200,000 archived posts (written by
 // the host's own search benchmark, build/archive_search_bench), the two-term query typed with the
-// scope "Whole archive", timed from the end of the typing pause to the frame that shows its first
-// 100 results. Beside it, measured in the same run on the same file: the host's index query alone
-// and the linear scan of the same posts.
+// scope "Whole archive", timed from the end of the typing pause to the frame that shows the first
+// screen of results, and to the frame that shows its first 100. Beside it, measured in the same
+// run on the same file: the host's index query alone and the linear scan of the same posts.
 import { execFile } from 'node:child_process';
 import { promisify } from 'node:util';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
@@ -89,10 +89,19 @@ describe('archive search', () => {
 
     const app = await launchApp({ server, dataDir: dir });
     const window: number[] = [];
-    const answered: number[] = [];
-    const listed: number[] = [];
-    const framed: number[] = [];
+    const firstScreen: number[] = [];
+    // From the typing pause: each step's time after the one before it.
+    const steps = {
+      'search-asked': 'the archive asked',
+      'search-arrived': "its answer arrived (the host's query and carriage; the list filtered meanwhile)",
+      'search-answered': 'the answer read (parsed, posts built)',
+      'search-listed': 'matched and listed (filter, merge, rows built)',
+      'search-first-painted': 'the first screen painted',
+      'search-painted': 'the rest of the first page read, joined below, painted',
+    } as const;
+    const split: Record<string, number[]> = Object.fromEntries(Object.keys(steps).map((name) => [name, []]));
     let results = 0;
+    let idle: Record<string, number[]> = {};
     try {
       await app.waitFor(`return performance.getEntriesByName('first-list-painted').length > 0 || undefined`, 60_000);
       await app.waitFor(`return document.querySelector('.as-scope') !== null`, 10_000);
@@ -102,18 +111,35 @@ describe('archive search', () => {
         await type(app, '');
         await openTopic(app);
         await type(app, QUERY);
-        const times = await app.waitFor<{ painted: number; answered: number; listed: number; shown: number }>(`
+        const times = await app.waitFor<{ at: Record<string, number>; shown: number }>(`
           const at = (name) => performance.getEntriesByName(name)[0]?.startTime;
           const started = at('search-started');
           if (!(at('search-painted') > started)) return undefined;
-          return { painted: at('search-painted') - started, answered: at('search-answered') - started, listed: at('search-listed') - started, shown: ${hooks}.readingList.table.displayCount };`, 30_000);
-        window.push(times.painted);
-        answered.push(times.answered);
-        listed.push(times.listed - times.answered);
-        framed.push(times.painted - times.listed);
+          return { at: Object.fromEntries(arguments[0].map((name) => [name, at(name) - started])), shown: ${hooks}.readingList.table.displayCount };`, 30_000, Object.keys(steps));
+        window.push(times.at['search-painted']);
+        firstScreen.push(times.at['search-first-painted']);
+        let before = 0;
+        for (const name of Object.keys(steps)) {
+          split[name].push(times.at[name] - before);
+          before = times.at[name];
+        }
         results = times.shown;
         await sleep(500);
       }
+      // The same archive call with nothing else going on, from the page: the host's query, its
+      // encoding and the carriage, for the first screen and for the first page.
+      idle = await app.run<Record<string, number[]>>(`
+        const [query, runs] = arguments;
+        const out = {};
+        for (const limit of [30, 100]) {
+          out[limit] = [];
+          for (let i = 0; i < runs; i++) {
+            const start = performance.now();
+            await window.__vantrellHost.invoke('archive:search', { anyOf: [query.split(' ')], limit });
+            out[limit].push(performance.now() - start);
+          }
+        }
+        return out;`, QUERY, RUNS);
     } finally {
       await app.close();
     }
@@ -123,9 +149,9 @@ describe('archive search', () => {
     const scan = hostMedian(host.stdout, 'anchor: linear scan until 100 match');
 
     const figure = printFigure('figure', 'window: two-term query → first 100 results painted', window, 'ms', 1, `"${QUERY}", Whole archive, 200,000 posts; ${results} shown`);
-    printFigure('split', 'window: … → first candidates answered and parsed', answered, 'ms', 1);
-    printFigure('split', 'window: … → matched and listed (filter, merge, rows built)', listed, 'ms', 1);
-    printFigure('split', 'window: … → the frame painted', framed, 'ms', 1);
+    printFigure('figure', 'window: two-term query → first screen of results painted', firstScreen, 'ms', 1, 'the results that fill the window');
+    for (const [name, what] of Object.entries(steps)) printFigure('split', `window: … ${what}`, split[name], 'ms', 1);
+    for (const [limit, times] of Object.entries(idle)) printFigure('split', `window: the archive call alone, idle, ${limit} candidates`, times, 'ms', 1);
     printFigure('figure', 'host: index query → first 100 candidates', [index], 'ms', 2, 'median of the host benchmark');
     const anchor = printFigure('anchor', 'host: linear scan until 100 match', [scan], 'ms', 2, 'median of the host benchmark');
     printRatio('window search / linear scan', figure, anchor);

@@ -1,8 +1,10 @@
 // The reading list inside the real application: 1,000 posts of 20 channels, read from preview
 // pages of the local test server by the product's own flow and parser. Figures per view mode:
 // merging the posts and rendering the first 100; a re-filter for a typed search; appending the
-// next 100 as the scroll would; each alone, with the page's layout, and up to the painted frame. The anchor, measured in the same run, is the bare cost of 100
-// plain table rows of six text cells (the posts' titles), built and laid out.
+// next 100 as the scroll would; each alone, with the page's layout, and up to the painted frame.
+// The anchor, measured in the same run, is the bare cost of 100 plain table rows of six text
+// cells (the posts' titles), built and laid out; the measure of the painted frame is checked on
+// 100 boxes with and without a blurred shadow, whose cost is almost all paint.
 import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { cpus, loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -120,25 +122,68 @@ describe('reading list in the web view', () => {
       return { posts: posts.length, anchor, modes, filter, search, searchShown };`, server.url, CHANNELS, RUNS);
     if ('error' in figures) throw new Error(figures.error);
 
+    // Up to the painted frame. A frame's callbacks run before its style, layout and paint, so the
+    // callback of the frame after it runs once that frame is drawn; a timer set in the first
+    // callback runs before the paint here, and would miss it.
+    const untilPainted = `const painted = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const beforePaint = () => new Promise((r) => requestAnimationFrame(() => { document.body.offsetHeight; setTimeout(r, 0); }));`;
+
+    // The measure checked on a known-costly paint: 100 boxes with and without a blurred shadow,
+    // which costs little to lay out and much to paint in software.
+    const check = await app.run<Record<string, Time> | { error: string }>(`
+      ${untilPainted}
+      const [runs] = arguments;
+      const host = document.createElement('div');
+      host.style.cssText = 'position: fixed; inset: 0; z-index: 100; display: flex; flex-wrap: wrap; gap: 8px; padding: 8px; background: #fff';
+      document.body.append(host);
+      const boxes = (shadow) => {
+        for (let i = 0; i < 100; i++) {
+          const box = document.createElement('div');
+          box.textContent = 'card ' + i;
+          box.style.cssText = 'width: 110px; height: 70px; background: #fafafa; border-radius: 8px' + (shadow ? '; box-shadow: 0 12px 60px 12px rgba(0, 0, 0, 0.45)' : '');
+          host.append(box);
+        }
+      };
+      const timed = async (shadow, until) => {
+        const all = [];
+        for (let i = 0; i < runs; i++) {
+          host.replaceChildren();
+          await painted();
+          const start = performance.now();
+          boxes(shadow);
+          await until();
+          all.push(performance.now() - start);
+        }
+        return all;
+      };
+      const out = {};
+      for (const [name, until] of [['painted', painted], ['beforePaint', beforePaint]]) {
+        out[name + 'Plain'] = await timed(false, until);
+        out[name + 'Shadow'] = await timed(true, until);
+      }
+      host.remove();
+      return out;`, PAINTED_RUNS * 3);
+    if ('error' in check) throw new Error(String(check.error));
+
     // Up to the painted frame, one script per view mode (each waits for frames).
     const painted: Record<string, { first: Time; append: Time }> = {};
     for (const [mode, name] of [[1, 'expandable table'], [2, 'table + viewer'], [3, 'cards']] as const) {
       const times = await app.run<{ first: Time; append: Time } | { error: string }>(`
+        ${untilPainted}
         const { readingList } = ${hooks};
         const [mode, runs] = arguments;
         const table = readingList.table;
         const posts = window.__benchPosts;
         const layout = () => document.body.offsetHeight;
-        // The work, the frame's style and layout, and its paint: the timer after the frame runs
-        // once the frame is drawn.
-        const painted = async (fn, before) => {
+        // The work, the frame's style and layout, and its paint.
+        const timed = async (fn, before) => {
           const all = [];
           for (let i = 0; i < runs; i++) {
             before();
-            await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+            await painted();
             const start = performance.now();
             fn();
-            await new Promise((r) => requestAnimationFrame(() => { layout(); setTimeout(r, 0); }));
+            await painted();
             all.push(performance.now() - start);
           }
           return all;
@@ -146,8 +191,8 @@ describe('reading list in the web view', () => {
         table.setTableMode(mode);
         const reset = () => { table.clear(true); for (const p of posts) p.isNew = false; };
         const grow = () => { const from = table._displayCount; table._displayCount = Math.min(from + 100, table._filtered.length); table._renderItems(true, from); };
-        const first = await painted(() => table.addItems(posts), reset);
-        const append = await painted(grow, () => { reset(); table.addItems(posts); layout(); });
+        const first = await timed(() => table.addItems(posts), reset);
+        const append = await timed(grow, () => { reset(); table.addItems(posts); layout(); });
         return { first, append };`, mode, PAINTED_RUNS);
       if ('error' in times) throw new Error(times.error);
       painted[name] = times;
@@ -155,6 +200,13 @@ describe('reading list in the web view', () => {
 
     console.log(`reading list: ${figures.posts} posts of ${CHANNELS} channels, ${RUNS} runs of each; load average ${loadavg()[0].toFixed(1)} on ${cpus().length} cores`);
     const anchor = printFigure('anchor', '100 plain rows of six text cells, built and laid out', figures.anchor, 'ms', 1, 'batches of 4');
+    // The measure of the painted frame, checked: what a blurred shadow adds to 100 boxes.
+    const plain = printFigure('anchor', '100 plain boxes up to the painted frame', check.paintedPlain, 'ms', 1, 'two frames');
+    const shadowed = printFigure('anchor', '100 boxes with a blurred shadow, the same', check.paintedShadow, 'ms', 1, 'two frames');
+    printRatio('blurred shadow / plain, up to the painted frame', shadowed, plain);
+    const plainEarly = printFigure('anchor', '100 plain boxes to a timer after the frame', check.beforePaintPlain, 'ms', 1, 'the earlier measure');
+    const shadowedEarly = printFigure('anchor', '100 boxes with a blurred shadow, the same', check.beforePaintShadow, 'ms', 1, 'the earlier measure');
+    printRatio('blurred shadow / plain, to a timer after the frame', shadowedEarly, plainEarly);
     for (const m of figures.modes) {
       printFigure('figure', `${m.mode}: addItems + first 100 rendered`, m.first, 'ms', 1);
       const laid = printFigure('figure', `${m.mode}: the same with layout`, m.firstLaid, 'ms', 1, 'target ≤ 50 ms');
