@@ -106,21 +106,16 @@ struct NotifyRun {
 
 }  // namespace
 
-void Notifications::show(const std::string& title, const std::string& body, Shown shown,
+void Notifications::show(const std::string& title, const std::string& body, const std::string& actionLabel, Shown shown,
                          std::function<void()> clicked) {
-    // Title and body are single arguments of an argument vector; no shell reads them. They reach
-    // the server as the plain text they are (the body is read as markup there).
+    // Title, body and label are single arguments of an argument vector; no shell reads them. They
+    // reach the server as the plain text they are (the body is read as markup there).
     const std::string summary = notificationSummary(title);
     const std::string text = notificationBody(body);
-    const gchar* argv[] = {"notify-send",
-                           "--app-name",
-                           g_get_application_name(),
-                           "--print-id",
-                           "--action=default=Open",
-                           "--",
-                           summary.c_str(),
-                           text.c_str(),
-                           nullptr};
+    const std::string action = "--action=default=" + actionLabel;
+    const gchar* argv[] = {"notify-send",   "--app-name",   g_get_application_name(),
+                           "--print-id",    action.c_str(), "--",
+                           summary.c_str(), text.c_str(),   nullptr};
     GError* error = nullptr;
     GSubprocess* process = g_subprocess_newv(argv, G_SUBPROCESS_FLAGS_STDOUT_PIPE, &error);
     if (!process) {

@@ -29,10 +29,12 @@ public:
     // decided yet), as the web platform names them.
     std::string appDecision() const;
 
-    // Shows a notification on the desktop for the application's pages. `shown` hears once whether
-    // it reached the notification server; `clicked` is called if the user then clicks it.
+    // Shows a notification on the desktop for the application's pages, with a button labelled
+    // `actionLabel` (in the interface language). `shown` hears once whether it reached the
+    // notification server; `clicked` is called if the user then clicks it or its button.
     using Shown = std::function<void(Result<bool>)>;
-    void show(const std::string& title, const std::string& body, Shown shown, std::function<void()> clicked);
+    void show(const std::string& title, const std::string& body, const std::string& actionLabel, Shown shown,
+              std::function<void()> clicked);
 
 private:
     void load();

@@ -193,9 +193,13 @@ void PageBridge::registerNotificationCommands(HostApp& app) {
         if (!title) return reply(title.error());
         std::string body = args.contains("body") && args["body"].is_string() ? args["body"].get<std::string>() : "";
         std::string tag = args.contains("tag") && args["tag"].is_string() ? args["tag"].get<std::string>() : "";
+        // The pages name the button in the interface language; a blank label would leave an empty button.
+        std::string action =
+            args.contains("action") && args["action"].is_string() ? args["action"].get<std::string>() : "";
+        if (action.find_first_not_of(" \t\r\n") == std::string::npos) action = "Open";
         std::string label = context.windowLabel;
         app.notifications().show(
-            title.value(), body,
+            title.value(), body, action,
             [reply](Result<bool> shown) {
                 if (!shown) return reply(shown.error());
                 reply(Json(true));

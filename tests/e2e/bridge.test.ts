@@ -84,7 +84,7 @@ describe('page bridge', () => {
     await app.restart();
     const answer = await app.execute(`return ${bridge}.sendMessage({ action: 'showNotify', title: 'New deal', message: 'Headphones ₪149' })`);
     expect(answer).toEqual({ success: true });
-    await expect.poll(() => app.notifications(), { timeout: 5000 }).toContainEqual({ title: 'New deal', body: 'Headphones ₪149' });
+    await expect.poll(() => app.notifications(), { timeout: 5000 }).toContainEqual({ title: 'New deal', body: 'Headphones ₪149', action: 'פתיחה' });
 
     // Markup and escapes in a post reach the notification server as the plain text they are.
     await app.execute(`return ${bridge}.sendMessage({ action: 'showNotify', title: arguments[0], message: arguments[1] })`,
@@ -92,6 +92,7 @@ describe('page bridge', () => {
     await expect.poll(() => app.notifications(), { timeout: 5000 }).toContainEqual({
       title: 'A & <b>B</b> C',
       body: '&lt;b&gt;50%&lt;/b&gt; &lt;a href=&quot;https://evil.example&quot;&gt;off&lt;/a&gt; &amp; C:\\\\x',
+      action: 'פתיחה',
     });
   });
 

@@ -87,7 +87,7 @@ export interface AppSession {
   /** Moves and resizes the current window. */
   setWindowRect(rect: Partial<WindowRect>): Promise<void>;
   openedUrls(): string[];
-  notifications(): Array<{ title: string; body: string }>;
+  notifications(): Array<{ title: string; body: string; action: string | null }>;
   appOutput(): string;
   restart(): Promise<void>;
   /**
@@ -401,7 +401,7 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     },
     currentWindow: () => driver.request<string>('GET', s('/window')),
     openedUrls: () => readLines(openLog),
-    notifications: () => readLines(notifyLog).map((line) => JSON.parse(line) as { title: string; body: string }),
+    notifications: () => readLines(notifyLog).map((line) => JSON.parse(line) as { title: string; body: string; action: string | null }),
     appOutput: () => driver.output,
     async restart() {
       await endSession();

@@ -3,7 +3,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterAll, beforeAll, describe, expect, it, inject } from 'vitest';
-import { launchApp, listFiles, type AppSession } from './harness';
+import { hooks, launchApp, listFiles, type AppSession } from './harness';
 
 // The page bridge's download of a generated file, as backups and collection exports use it.
 const download = (filename: string, content: string, saveAs = false) => `
@@ -61,11 +61,17 @@ describe('host services', () => {
     writeFileSync(join(app.dataDir, 'notifications.log.click'), '');
     await app.execute(`window.__vantrellAutomation.sendMessage({ action: 'showNotify', title: 'Deals', message: 'TV ₪999', url: 'https://example.org/deals/7' })`);
     await expect.poll(() => app.openedUrls(), { timeout: 5000 }).toContain('https://example.org/deals/7');
-    expect(app.notifications()).toEqual([{ title: 'Deals', body: 'TV ₪999' }]);
+    expect(app.notifications()).toEqual([{ title: 'Deals', body: 'TV ₪999', action: 'פתיחה' }]);
 
+    // The alert's button is labelled in the interface language (Hebrew above, English here), and a click on it still opens the post.
+    await app.execute(`const s = ${hooks}.settings; s.locale = 'xx'; return s.save()`);
     await app.restart();
     expect(await app.execute(`return ${host}.invoke('notifications:decision')`)).toBe('granted');
     expect(JSON.parse(readFileSync(permissions, 'utf8'))).toEqual({ allowed: ['app://localhost'], denied: [] });
+    writeFileSync(join(app.dataDir, 'notifications.log.click'), '');
+    await app.execute(`window.__vantrellAutomation.sendMessage({ action: 'showNotify', title: 'Offers', message: 'Radio ₪99', url: 'https://example.org/deals/8' })`);
+    await expect.poll(() => app.openedUrls(), { timeout: 5000 }).toContain('https://example.org/deals/8');
+    expect(app.notifications().at(-1)).toEqual({ title: 'Offers', body: 'Radio ₪99', action: 'Open' });
 
   });
 });

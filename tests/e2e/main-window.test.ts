@@ -236,7 +236,7 @@ describe('main window', () => {
     writeChannel(server.url, 'beta2', baseTexts('beta2'), Array.from({ length: 6 }, (_, i) => `${ALERT_WORD} batch ${i}`));
     await app.run(`await ${hooks}.controller._refreshView(); return true`);
     await expect.poll(() => app.notifications().length - before, { timeout: 5000 }).toBe(3);
-    expect(app.notifications().at(-1)).toEqual({ title: 'Vantrell Alerts', body: 'You have 6 new messages matching your search!' });
+    expect(app.notifications().at(-1)).toEqual({ title: 'Vantrell Alerts', body: 'You have 6 new messages matching your search!', action: 'Open' });
     await storeTopics();
   });
 

@@ -1,7 +1,9 @@
 // What floats over the reading list in the real window, in both languages at 800×600 and
 // 1280×900: the channel sidebar stays below the window's sticky header once the page is
-// scrolled, with its controls in reach; the "new posts" pill sits below the header and clear of
-// the table's header row; the card grid follows changes of size without a resize-observer loop.
+// scrolled, with its controls in reach; the tables' header row and the expanded row's picture
+// stick below that header, and the keys and the read marks take the header row's bottom as the
+// top of the list; the "new posts" pill sits below the header and clear of the table's header
+// row; the card grid follows changes of size without a resize-observer loop.
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -69,6 +71,16 @@ describe('the sidebar and the pill over the reading list', () => {
     await frames();
   }
 
+  /** The window's header, the table's header row (and whether a click there reaches it), and the focused row. */
+  const listTop = () => app.execute<{ header: Box; head: Box; headReached: boolean; focused: Box | null; scrollY: number }>(`
+    const box = (e) => { const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, left: r.left, right: r.right }; };
+    const cell = document.querySelector('#tt-table .tv-head th');
+    const r = cell.getBoundingClientRect();
+    const hit = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+    const focused = document.activeElement?.closest('.tv-row');
+    return { header: box(document.querySelector('.tt-sticky-header')), head: box(cell), headReached: !!hit && !!hit.closest('.tv-head'),
+             focused: focused ? box(focused) : null, scrollY };`);
+
   /** The boxes of the window's header, the sidebar, the sidebar's first control and whether a click at its middle reaches it. */
   const sidebarState = () => app.execute<{ header: Box; sidebar: Box; control: Box; reached: boolean; scrollY: number }>(`
     const box = (e) => { const r = e.getBoundingClientRect(); return { top: r.top, bottom: r.bottom, left: r.left, right: r.right }; };
@@ -96,6 +108,84 @@ describe('the sidebar and the pill over the reading list', () => {
       expect(state.control.top).toBeGreaterThanOrEqual(state.header.bottom - 0.5);
       expect(state.reached, 'a click on the sidebar\'s first control reaches it').toBe(true);
       await app.screenshot(join(screenshots, `overlays-sidebar-${language}-${width}x${height}.png`));
+    });
+
+    describe.each([['expandable', Mode.Inline], ['viewer', Mode.Window]] as const)('in the %s table', (view, mode) => {
+      it.each(SIZES)('at %i×%i the header row sticks below the window\'s header, and j/k and arrows keep the focused row below it', async (width, height) => {
+        await setSize(width, height);
+        await showTopic(mode);
+        await app.execute('window.scrollTo(0, 900)');
+        await frames();
+        const state = await listTop();
+        expect(state.scrollY).toBeGreaterThan(500);
+        expect(state.head.top, 'the header row starts at the window\'s header').toBeCloseTo(state.header.bottom, 0);
+        expect(state.head.bottom - state.head.top, 'the header row shows whole').toBeGreaterThan(20);
+        // A click at the header row's middle reaches the header row, not a post beneath it.
+        expect(state.headReached).toBe(true);
+        await app.screenshot(join(screenshots, `overlays-head-${view}-${language}-${width}x${height}.png`));
+
+        // From outside the list, j focuses the first row in view: the first one below the header row.
+        await app.execute('document.activeElement?.blur()');
+        await app.press('j');
+        for (const key of ['k', 'ArrowUp', 'k', 'j', 'ArrowDown', 'k', 'k']) {
+          if (key !== 'j') await app.press(key);
+          await frames();
+          const now = await listTop();
+          expect(now.focused, `a row has the focus after ${key}`).not.toBeNull();
+          expect(now.focused!.top, `the row focused after ${key} shows below the header row`).toBeGreaterThanOrEqual(now.head.bottom - 0.5);
+          expect(now.focused!.bottom, `the row focused after ${key} ends in the window`).toBeLessThanOrEqual(height + 0.5);
+        }
+        expect((await listTop()).scrollY, 'the keys moved up past where the page was').toBeLessThan(state.scrollY);
+      });
+
+      it('a row counts as read once it passes the header row\'s bottom, and not when it only showed under it', async () => {
+        await setSize(1280, 900);
+        await showTopic(mode);
+        // Before the list settles: one row stands half under the header row, two rows further down shows whole.
+        const rows = await app.execute<{ hidden: number; whole: number }>(`
+          window.scrollTo(0, 900);
+          const header = document.querySelector('.tt-sticky-header').getBoundingClientRect().bottom;
+          const rows = [...document.querySelectorAll('.tv-row')];
+          const first = rows.findIndex((r) => r.getBoundingClientRect().top > header + 60);
+          window.scrollBy(0, rows[first].getBoundingClientRect().top - header - 4);
+          const t = ${hooks}.readingList.table;
+          for (const r of [rows[first], rows[first + 2]]) t.reads.markUnread(t.reads.postOf(r));
+          return { hidden: first, whole: first + 2 };`);
+        await frames();
+        await sleep(300);
+        const read = () => app.execute<boolean[]>(`
+          const rows = document.querySelectorAll('.tv-row');
+          return [arguments[0], arguments[1]].map((i) => rows[i].classList.contains('rs-read'));`, rows.hidden, rows.whole);
+        expect(await read()).toEqual([false, false]);
+        // The half-hidden row goes up under the window's header: it was never seen whole.
+        await app.execute('window.scrollBy(0, 30)');
+        await frames();
+        await sleep(300);
+        expect(await read()).toEqual([false, false]);
+        // The whole row goes 12 px under the header row's bottom, still below the window's header.
+        const moved = await app.execute<{ top: number; header: number }>(`
+          const head = document.querySelector('#tt-table .tv-head th').getBoundingClientRect().bottom;
+          const row = document.querySelectorAll('.tv-row')[arguments[0]];
+          window.scrollBy(0, row.getBoundingClientRect().top - (head - 12));
+          return { top: row.getBoundingClientRect().top, header: document.querySelector('.tt-sticky-header').getBoundingClientRect().bottom };`, rows.whole);
+        expect(moved.top).toBeGreaterThan(moved.header);
+        await expect.poll(read, { timeout: 3000 }).toEqual([false, true]);
+      });
+    });
+
+    it('at 1280×900 the expanded row\'s picture sticks below the window\'s header and clear of the header row', async () => {
+      await setSize(1280, 900);
+      await showTopic(Mode.Inline);
+      await app.execute('window.scrollTo(0, 900)');
+      await frames();
+      await app.execute(`[...document.querySelectorAll('.tv-row')].find((r) => r.getBoundingClientRect().top > 300).click()`);
+      await frames();
+      const media = await app.execute<{ stick: number; header: number; head: number }>(`
+        const m = document.querySelector('.ti-details-row:not(.ti-hidden) .ti-media');
+        return { stick: parseFloat(getComputedStyle(m).top), header: document.querySelector('.tt-sticky-header').getBoundingClientRect().height,
+                 head: document.querySelector('#tt-table .tv-head th').getBoundingClientRect().height };`);
+      expect(media.stick, 'where the picture sticks').toBeGreaterThanOrEqual(media.header + media.head);
+      await app.screenshot(join(screenshots, `overlays-media-${language}-1280x900.png`));
     });
 
     it.each(SIZES)('at %i×%i the new-posts pill sits below the header and clear of the table\'s header row', async (width, height) => {

@@ -5,7 +5,7 @@
 import './list-keys.css';
 import { boxBelowOrAbove, keyStep, stepIndex } from '../model/key-steps';
 import { isRightToLeft } from './direction';
-import { LOAD_MORE_CLASS } from './table-view';
+import { HEAD_CELL_SELECTOR, LOAD_MORE_CLASS } from './table-view';
 
 /** The posts of every view: table rows and cards (banner cells are not posts). */
 export const LIST_ITEM_SELECTOR = '.tv-row, .mc-card:not(.mc-banner)';
@@ -59,8 +59,7 @@ export class ListKeys {
   focusItem(item: HTMLElement | null | undefined): void {
     if (!item) return;
     item.focus({ preventScroll: true });
-    const header = document.querySelector('.tt-sticky-header');
-    const top = header ? header.getBoundingClientRect().bottom : 0;
+    const top = this._topEdge();
     const box = item.getBoundingClientRect();
     if (box.top < top + EDGE_PX) window.scrollBy(0, box.top - top - EDGE_PX);
     else if (box.bottom > window.innerHeight - EDGE_PX) window.scrollBy(0, Math.min(box.bottom - window.innerHeight + EDGE_PX, box.top - top - EDGE_PX));
@@ -129,9 +128,15 @@ export class ListKeys {
   }
 
   private _firstInView(items: HTMLElement[]): HTMLElement | undefined {
-    const header = document.querySelector('.tt-sticky-header');
-    const top = header ? header.getBoundingClientRect().bottom : 0;
+    const top = this._topEdge();
     return items.find((item) => item.getBoundingClientRect().bottom > top + EDGE_PX) ?? items[0];
+  }
+
+  /** Where the list shows from: below the window's header and, in a table, its header row stuck beneath it. */
+  private _topEdge(): number {
+    const header = document.querySelector('.tt-sticky-header');
+    const head = this._host.querySelector(HEAD_CELL_SELECTOR);
+    return Math.max(header ? header.getBoundingClientRect().bottom : 0, head ? head.getBoundingClientRect().bottom : 0);
   }
 
   private _items(): HTMLElement[] {

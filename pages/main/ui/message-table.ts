@@ -41,6 +41,7 @@ import { ReadTracker } from './read-tracker';
 import { POST_ITEM_SELECTOR, ScrollKeeper } from './scroll-keeper';
 import { Spinner } from './spinner';
 import { ViewerTable } from './viewer-table';
+import { HEAD_CELL_SELECTOR } from './table-view';
 
 /** The settings the list reads. */
 export interface ListSettings {
@@ -742,11 +743,11 @@ export class MessageTable {
   /** Counts newer posts that came in above the window's top edge, so the reader can go up to them. */
   private _showNewPill(count: number): void {
     const first = this.el_table?.querySelector(POST_ITEM_SELECTOR);
-    const covered = parseFloat(getComputedStyle(document.documentElement).getPropertyValue(STICKY_HEIGHT_VAR)) || 0;
+    // A table's header row sticks below the window's header: the pill stays clear of both.
+    const head = this.el_table?.querySelector(HEAD_CELL_SELECTOR)?.getBoundingClientRect().height ?? 0;
+    const covered = (parseFloat(getComputedStyle(document.documentElement).getPropertyValue(STICKY_HEIGHT_VAR)) || 0) + head;
     if (!first || first.getBoundingClientRect().top >= covered) return;
-    // Near the top of a table its header row shows below the window's header: the pill stays clear of it.
-    const head = this.el_table?.querySelector('.tv-head');
-    this._newPill.add(count, head?.getBoundingClientRect().height ?? 0);
+    this._newPill.add(count, head);
   }
 
   private _scrollToNewest(): void {

@@ -1,6 +1,6 @@
 // Which shown posts are read, and marking them as the reader goes: a post is read once opened in
 // the viewer, expanded in the table, or fully visible and then scrolled a few pixels past the top
-// of the list. Only intersection observers watch the scrolling; nothing here reads the layout in a
+// of the list (the bottom of the window's header, or of a table's header row stuck beneath it). Only intersection observers watch the scrolling; nothing here reads the layout in a
 // scroll handler.
 //
 // What moves because the list changed (rows inserted by a load, the scroll keeper's correction)
@@ -12,6 +12,7 @@ import type { Post } from '../model/post';
 import { ReadStates } from '../model/read-state';
 import { type PostRef, ReadMarks, type ReadUndo } from '../services/read-marks';
 import { POST_ITEM_SELECTOR } from './scroll-keeper';
+import { HEAD_CELL_SELECTOR } from './table-view';
 import './read-state.css';
 
 /** The class of a post element that is read. */
@@ -35,7 +36,7 @@ export class ReadTracker {
   onChanged: (() => void) | null = null;
   private _seen: IntersectionObserver | null = null;
   private _passed: IntersectionObserver | null = null;
-  private _stickyPx = -1;
+  private _topPx = -1;
   private readonly _posts = new WeakMap<Element, Post>();
   private _elements: HTMLElement[] = [];
   private readonly _fullySeen = new WeakSet<Element>();
@@ -63,7 +64,7 @@ export class ReadTracker {
 
   /** The elements of the shown posts (in list order, one per post of `posts`) are watched and dressed. */
   sync(host: HTMLElement, posts: readonly Post[]): void {
-    this._ensureObservers();
+    this._ensureObservers(host);
     const elements = [...host.querySelectorAll<HTMLElement>(POST_ITEM_SELECTOR)];
     this._elements = elements;
     elements.forEach((element, index) => {
@@ -152,12 +153,14 @@ export class ReadTracker {
     for (const element of this._elements) if (this._posts.get(element) === post) element.classList.toggle(READ_CLASS, read);
   }
 
-  // The top of the list is the bottom of the sticky header; the observers follow it when it changes.
-  private _ensureObservers(): void {
-    const sticky = Math.round(parseFloat(document.documentElement.style.getPropertyValue(STICKY_HEIGHT_VAR)) || 0);
-    if (this._seen && sticky === this._stickyPx) return;
+  // The top of the list is the bottom of the sticky header, and in a table the bottom of its header
+  // row, which sticks beneath it; the observers follow it when it changes.
+  private _ensureObservers(host: HTMLElement): void {
+    const head = host.querySelector<HTMLElement>(HEAD_CELL_SELECTOR);
+    const sticky = Math.round((parseFloat(document.documentElement.style.getPropertyValue(STICKY_HEIGHT_VAR)) || 0) + (head?.offsetHeight ?? 0));
+    if (this._seen && sticky === this._topPx) return;
     this.dispose();
-    this._stickyPx = sticky;
+    this._topPx = sticky;
     this._seen = new IntersectionObserver((entries) => this._onSeen(entries), { rootMargin: `-${sticky}px 0px 0px 0px`, threshold: [FULL] });
     this._passed = new IntersectionObserver((entries) => this._onPassed(entries), {
       rootMargin: `${PASS_PX - sticky}px 0px 0px 0px`,

@@ -12,6 +12,8 @@ import type { ListView, LoadMoreSlot, RenderContext } from './render-context';
 export const COLUMN_COUNT = 6;
 export const LOAD_MORE_CLASS = 'tv-more-btn-load';
 const LOAD_MORE_CELL_CLASS = 'tv-cell-load-more';
+/** A cell of the table's header row, which sticks below the window's header while the page scrolls. */
+export const HEAD_CELL_SELECTOR = '.tv-head th';
 export const NO_PRICE_CLASS = 'tv-no-price';
 export const NO_DOMAIN_CLASS = 'tv-no-domain';
 

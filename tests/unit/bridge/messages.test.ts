@@ -130,7 +130,7 @@ describe('showNotify', () => {
     expect(reply).toEqual({ success: shown });
     expect(asked).toBe(questions);
     expect(decision).toBe(after);
-    expect(host.callsOf('notifications:show')).toEqual(shown ? [{ title: 'News: sale', body: 'Sale today', tag: expect.any(String) }] : []);
+    expect(host.callsOf('notifications:show')).toEqual(shown ? [{ title: 'News: sale', body: 'Sale today', tag: expect.any(String), action: 'Open' }] : []);
   });
 
   it('asks once for alerts due together, and not again in this window once the question was closed', async () => {

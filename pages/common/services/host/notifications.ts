@@ -1,6 +1,7 @@
 // Desktop notifications through the host: the user's decision (kept by the host, so it holds in
 // every window and across restarts), and showing one once allowed. A click comes back as the event
 // "notification-clicked" with the tag the page gave.
+import { msg } from '../../base/locale';
 import { invoke, listen } from './core';
 
 export type NotificationDecision = 'granted' | 'denied' | 'default';
@@ -46,7 +47,9 @@ export async function showDesktopNotification(title: string, body: string, onCli
     if (onClicks.size > CLICKS_KEPT) onClicks.delete(onClicks.keys().next().value as string);
   }
   try {
-    await invoke('notifications:show', { title, body, tag });
+    // The notification's button, in the interface language.
+    const action = msg('7468a3f4_2f6e_478b_8f87_4840ee05824f', 'Open');
+    await invoke('notifications:show', { title, body, tag, action });
     return true;
   } catch (error) {
     onClicks.delete(tag);
