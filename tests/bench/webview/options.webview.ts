@@ -102,6 +102,8 @@ async function measure(app: AppSession): Promise<Record<string, number[]>> {
       await time('handOver', () => writeBackup('Vantrell-d-2000-01-01_00_00.dat', text));
     }
     return times;`, run);
+    const failed = (times as { error?: string }).error;
+    if (failed !== undefined) throw new Error(`run ${run}: ${failed}`);
     for (const [step, values] of Object.entries(times)) (result[step] ??= []).push(...values);
   }
   return Object.fromEntries(Object.entries(result).map(([step, values]) => [step, afterWarmUp(values)]));
