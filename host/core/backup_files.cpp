@@ -1,7 +1,12 @@
 #include "backup_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +16,34 @@ namespace {
 bool digits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+}
+
+Error failure(const std::string& what, const std::string& path, int code) {
+    return Error{"backups: cannot " + what + " " + path + ": " + std::strerror(code)};
+}
+
+// Writes all of `text` to `path` and syncs it; the file is removed again when that fails.
+Result<bool> writeSynced(const std::string& path, std::string_view text) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return failure("create", path, errno);
+    const char* data = text.data();
+    std::size_t left = text.size();
+    int code = 0;
+    while (left > 0) {
+        ssize_t written = ::write(fd, data, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            code = written < 0 ? errno : EIO;
+            break;
+        }
+        data += written;
+        left -= static_cast<std::size_t>(written);
+    }
+    if (code == 0 && ::fsync(fd) != 0) code = errno;
+    if (::close(fd) != 0 && code == 0) code = errno;
+    if (code == 0) return true;
+    ::unlink(path.c_str());
+    return failure("write", path, code);
 }
 
 }  // namespace
@@ -59,6 +92,25 @@ std::size_t pruneBackups(const std::string& folder, std::string_view folderName,
     for (const auto& name : backupsBeyond(std::move(files), keep))
         if (fs::remove(fs::path(folder) / name, error)) ++removed;
     return removed;
+}
+
+Result<std::string> writeBackup(const std::string& folder, std::string_view folderName, std::string_view fileName,
+                                std::string_view text, std::size_t keep) {
+    namespace fs = std::filesystem;
+    if (!isBackupFileName(fileName, folderName)) return Error{"backups: not a backup name: " + std::string(fileName)};
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) return Error{"backups: cannot create " + folder + ": " + error.message()};
+    std::string path = (fs::path(folder) / fileName).string();
+    std::string part = (fs::path(folder) / ("." + std::string(fileName) + ".part")).string();
+    if (auto written = writeSynced(part, text); !written) return written.error();
+    if (::rename(part.c_str(), path.c_str()) != 0) {
+        int code = errno;
+        ::unlink(part.c_str());
+        return failure("replace", path, code);
+    }
+    pruneBackups(folder, folderName, keep);
+    return path;
 }
 
 }  // namespace vantrell

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
+
 namespace vantrell {
 
 // How many backups the backup folder keeps; older ones are removed after each new one.
@@ -29,5 +31,12 @@ std::vector<std::string> backupsBeyond(std::vector<BackupFile> files, std::size_
 // Removes the backups in `folder` beyond the newest `keep`; other files are never touched.
 // Gives the number removed.
 std::size_t pruneBackups(const std::string& folder, std::string_view folderName, std::size_t keep = kBackupsKept);
+
+// Writes the backup `fileName` (one of isBackupFileName's) with `text` into `folder`, making the
+// folder when missing, then keeps only the newest `keep` there. The text goes to a hidden
+// temporary file that is synced and then renamed over the name, so the folder never holds half a
+// backup and an older backup of the same minute is replaced whole. Gives the path written.
+Result<std::string> writeBackup(const std::string& folder, std::string_view folderName, std::string_view fileName,
+                                std::string_view text, std::size_t keep = kBackupsKept);
 
 }  // namespace vantrell

@@ -9,7 +9,7 @@ namespace vantrell {
 namespace {
 
 // The one permission set, applied to every window: exactly what the pages call.
-constexpr std::array<std::string_view, 34> kPermitted{
+constexpr std::array<std::string_view, 35> kPermitted{
     // host commands
     "fetch_url",
     "download_and_install",
@@ -18,8 +18,10 @@ constexpr std::array<std::string_view, 34> kPermitted{
     "notifications:decision",
     "notifications:decide",
     "notifications:show",
-    // the backup folder in the download folder: where it is, and opening it (nothing else)
+    // the backup folder in the download folder: where it is, writing a backup into it under a
+    // backup's name, and opening it (nothing else)
     "backups:folder",
+    "backups:write",
     "backups:open-folder",
     // channel links between the windows and from later starts
     "take_handed_links",

@@ -18,6 +18,7 @@ public:
     // Backups land in the folder `folderName` of the download folder, which keeps the newest ones.
     void keepBackupsIn(std::string folderName) { m_backupFolderName = std::move(folderName); }
     std::string backupFolder() const;
+    const std::string& backupFolderName() const { return m_backupFolderName; }
 
 private:
     static void onDownloadStarted(WebKitWebContext*, WebKitDownload*, gpointer self);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "../core/backup_files.h"
 #include "../core/installer.h"
 #include "../core/origins.h"
 #include "../core/permissions.h"
@@ -214,6 +215,26 @@ void PageBridge::registerBackupCommands(HostApp& app) {
     // Where backups land; the pages show it after each save.
     m_commands.add("backups:folder",
                    [&app](const Json&, CommandContext&, Reply reply) { reply(Json(app.downloads().backupFolder())); });
+    // Writes the backup that follows a save into the backup folder under a backup's name, off the
+    // main loop: the file, its sync and the clearing of older backups never hold up a window.
+    m_commands.add("backups:write", [&app](const Json& args, CommandContext& context, Reply reply) {
+        auto name = requireString(args, "backups:write", "name");
+        if (!name) return reply(name.error());
+        auto text = requireString(args, "backups:write", "text");
+        if (!text) return reply(text.error());
+        MainLoop* loop = &context.mainLoop;
+        std::thread([loop, folder = app.downloads().backupFolder(), folderName = app.downloads().backupFolderName(),
+                     name = std::move(name.value()), text = std::move(text.value()),
+                     reply = std::move(reply)]() mutable {
+            Result<std::string> written = writeBackup(folder, folderName, name, text);
+            loop->post([written = std::move(written), reply = std::move(reply)]() mutable {
+                if (written)
+                    reply(Json(written.value()));
+                else
+                    reply(written.error());
+            });
+        }).detach();
+    });
     // Opens the backup folder itself, never a path a page names.
     m_commands.add("backups:open-folder", [&app](const Json&, CommandContext&, Reply reply) {
         std::string folder = app.downloads().backupFolder();

@@ -23,6 +23,7 @@ TEST(Permissions, AllowOnlyTheOperationsThePagesCall) {
                            "notifications:decide",
                            "notifications:show",
                            "backups:folder",
+                           "backups:write",
                            "backups:open-folder",
                            "archive:put",
                            "archive:failed",

@@ -5,8 +5,9 @@ import './options.css';
 import { exposeForAutomation } from '../common/base/automation';
 import { Cipher, usePlatformCipher } from '../common/model/cipher';
 import { storedJson } from '../common/model/stored-value';
-import { backupText, downloadDatFile } from '../common/services/backup';
+import { backupText } from '../common/services/backup';
 import { handChannelLinksToMainWindow } from '../common/services/bridge/channel-handover';
+import { writeBackup } from '../common/services/host/backups';
 import { loadSettingsAndCatalogue } from '../common/services/page-start';
 import { Settings } from '../common/services/settings';
 import { Html } from '../common/ui/html';
@@ -22,7 +23,7 @@ async function start(): Promise<void> {
   followLanguage(settings, settings.locale);
   await app.tabs.ready;
   restorePlace();
-  exposeForAutomation({ settings, Settings, app, usePlatformCipher, Cipher, storedJson, backupText, downloadDatFile, ready: true });
+  exposeForAutomation({ settings, Settings, app, usePlatformCipher, Cipher, storedJson, backupText, writeBackup, ready: true });
 }
 
 Html.ready(() => void start());

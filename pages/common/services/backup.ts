@@ -10,6 +10,7 @@ import { decodeValue, encodeValueAsync } from '../model/stored-value';
 import { Topic } from '../model/topic';
 import { type ImportDialogs, TopicMerger } from '../model/topic-merger';
 import { download } from './bridge/downloads';
+import { writeBackup } from './host/backups';
 
 const BACKUP_TYPE = 'backup';
 const TOPICS_KEY = 'ss_0008';
@@ -76,11 +77,16 @@ export async function backupText(settings: BackupTarget): Promise<string | null>
   return Cipher.enc3Async(JSON.stringify(backup, null, 2));
 }
 
-/** Builds a backup of the settings and downloads it without a save dialog; false when that fails. */
+/**
+ * Builds a backup of the settings and has the host write it into the backup folder, without a
+ * dialog; false when that fails. The host writes it rather than the web view's download, which
+ * would carry the whole text as a link through the window's page and hold up its next frames.
+ */
 export async function backupData(settings: BackupTarget): Promise<boolean> {
   const text = await backupText(settings);
   if (text === null) return false;
-  return downloadDatFile(text, backupFileName(), false);
+  const path = backupFileName();
+  return writeBackup(path.slice(path.lastIndexOf('/') + 1), text);
 }
 
 /** A backup value's plain value, or undefined when it is missing, empty or does not decode. */

@@ -70,7 +70,7 @@ async function measure(app: AppSession): Promise<Record<string, number[]>> {
       times.sealed.push(mark('save-sealed') - mark('save-checked'));
       times.stored.push(mark('save-stored') - mark('save-sealed'));
       times.confirmed.push(mark('save-confirmed') - mark('save-stored'));
-      // The backup follows the confirmed save; the next step waits for it to be handed over.
+      // The backup follows the confirmed save; the next step waits for it to be written.
       await time('backup', () => tab.lastBackup);
       await openLast('undrawn', false);
       await time('unpaintedSave', () => tab.editor.save());
@@ -84,8 +84,8 @@ async function measure(app: AppSession): Promise<Record<string, number[]>> {
 
       // The parts of a save one by one: the topic list's JSON, its encryption by either cipher,
       // the storage write through the host (one transaction and its sync), the backup's text and
-      // its hand-over to the download.
-      const { settings, storage, Cipher, storedJson, backupText, downloadDatFile } = automation;
+      // its write by the host (under a name of its own minute, so that no save's backup is replaced).
+      const { settings, storage, Cipher, storedJson, backupText, writeBackup } = automation;
       const json = await time('json', () => storedJson(settings.localTopics.map((topic) => topic.asJson())));
       // Texts a few blanks longer than the stored one: encrypted afresh, whatever was kept.
       await time('seal', () => Cipher.enc3Async(json + ' '.repeat(2 * i + 1)));
@@ -99,9 +99,11 @@ async function measure(app: AppSession): Promise<Record<string, number[]>> {
       list[list.length - 1].name = 'Topic ' + (list.length - 1) + ' store run ' + i;
       await time('settingsSave', () => settings.saveLocalTopics(list));
       const text = await time('backupText', () => backupText(settings));
-      await time('handOver', () => downloadDatFile(text, 'Vantrell/bench-backup.dat', false));
+      await time('handOver', () => writeBackup('Vantrell-d-2000-01-01_00_00.dat', text));
     }
     return times;`, run);
+    const failed = (times as { error?: string }).error;
+    if (failed !== undefined) throw new Error(`run ${run}: ${failed}`);
     for (const [step, values] of Object.entries(times)) (result[step] ??= []).push(...values);
   }
   return Object.fromEntries(Object.entries(result).map(([step, values]) => [step, afterWarmUp(values)]));
@@ -148,14 +150,14 @@ describe('settings window with the most topics', () => {
     printRatio('save: platform cipher / page-script cipher', platform, script);
     console.log('what a save costs, step by step (the backup follows the confirmed save)');
     for (const [step, name] of [
-      ['backup', 'backup built and handed to the download'],
+      ['backup', 'backup built and written by the host'],
       ['json', 'the topic list as JSON'],
       ['seal', 'its encryption by the page-script cipher'],
       ['platformSeal', 'its encryption by the platform cipher'],
       ['store', 'storage write through the host, with its sync'],
       ['settingsSave', 'the three together, as the settings store saves'],
       ['backupText', 'the backup text'],
-      ['handOver', 'the backup handed to the download'],
+      ['handOver', 'the backup written by the host, with its sync'],
     ]) {
       const one = printFigure('anchor', `${name}: 1 topic × 1 channel`, small[step], 'ms', 1);
       const most = printFigure('figure', `${name}: 50 topics × 20 channels`, full[step], 'ms', 1);

@@ -9,6 +9,7 @@ import { collectionFileName } from '../../../pages/common/services/collection-fi
 import { Logger } from '../../../pages/common/base/logger';
 import { Settings } from '../../../pages/common/services/settings';
 import { SideMode, TableMode } from '../../../pages/common/model/topic';
+import { installFakeHost, removeFakeHost, type FakeHost } from '../bridge/fake-host';
 import { MemoryStorage } from '../settings/memory-storage';
 import { captureLog, entries, topic } from './support';
 
@@ -16,6 +17,7 @@ const DATA_URL_PREFIX = 'data:application/dat;charset=utf-8,';
 const enc = (value: unknown) => Cipher.enc3(JSON.stringify(value, null, 2)) as string;
 
 let downloads: { filename: string; saveAs: boolean; content: string }[];
+let host: FakeHost;
 let storage: MemoryStorage;
 const savedTZ = process.env.TZ;
 
@@ -26,11 +28,13 @@ beforeEach(() => {
     expect(href.startsWith(DATA_URL_PREFIX)).toBe(true);
     downloads.push({ ...decodeDownloadName(this.download), content: decodeURIComponent(href.slice(DATA_URL_PREFIX.length)) });
   });
+  host = installFakeHost({ 'backups:write': ({ name }) => `/downloads/Vantrell/${String(name)}` });
   storage = new MemoryStorage();
   Settings.useStorage(storage);
 });
 
 afterEach(() => {
+  removeFakeHost();
   Settings.useStorage(null);
   Logger._setDebugForTests(false);
   process.env.TZ = savedTZ;
@@ -79,11 +83,16 @@ function expectSameFile(actual: string, expected: string): void {
   expect(actual === expected).toBe(true);
 }
 
+/** The backups the host was asked to write. */
+const written = () => host.callsOf('backups:write') as { name: string; text: string }[];
+
 async function backupOf(settings: Settings): Promise<string> {
-  const before = downloads.length;
+  const before = written().length;
   expect(await settings.backupData()).toBe(true);
-  expect(downloads).toHaveLength(before + 1);
-  return downloads.at(-1)!.content;
+  expect(written()).toHaveLength(before + 1);
+  // The host writes it; nothing goes through the web view's download.
+  expect(downloads).toHaveLength(0);
+  return written().at(-1)!.text;
 }
 
 describe('backup file', () => {
@@ -91,7 +100,6 @@ describe('backup file', () => {
     const settings = await filledSettings(storage);
     const text = await backupOf(settings);
     expect(text).toMatch(/^[A-Za-z0-9_-]+$/);
-    expect(downloads[0].saveAs).toBe(false);
     const backup = JSON.parse(Cipher.dec3(text)!) as Record<string, string>;
     expect(Object.keys(backup)).toEqual([
       'type', 'ss_0008', 'ss_0001', 'ss_0002', 'ss_0004', 'ss_0005', 'ss_0003', 'ss_0007',
@@ -113,16 +121,18 @@ describe('backup file', () => {
     process.env.TZ = zone;
     vi.useFakeTimers({ toFake: ['Date'], now: new Date(instant) });
     await backupOf(new Settings(storage));
-    expect(downloads[0].filename).toBe(name);
+    // The host is given the file name alone; the folder is the host's backup folder.
+    expect(`Vantrell/${written()[0]!.name}`).toBe(name);
     expect(backupFileName()).toBe(name);
   });
 
-  it('is not made when the download is refused', async () => {
-    vi.mocked(HTMLAnchorElement.prototype.click).mockImplementation(() => {
-      throw new Error('refused');
-    });
-    vi.spyOn(console, 'error').mockImplementation(() => {});
+  it('is reported as not made when the host cannot write it', async () => {
+    host.handlers['backups:write'] = () => {
+      throw new Error('backups: cannot write /downloads/Vantrell/x.dat: No space left on device');
+    };
+    const errors = vi.spyOn(console, 'error').mockImplementation(() => {});
     expect(await new Settings(storage).backupData()).toBe(false);
+    expect(String(errors.mock.calls[0])).toContain('No space left on device');
   });
 });
 

@@ -101,8 +101,9 @@ describe('import', () => {
     expect(report!.updated[5].notifyWords).toEqual(['free shipping']);
     expect(data.host.callsOf('fetch_url')).toEqual([{ url: data.server.url + '/v1/group-gadgets.dat', timeoutMs: 15000 }]);
     expect(storedTopicNames()).toEqual(names);
-    // The import is followed by a backup download.
-    await vi.waitFor(() => expect(downloads.map((d) => [d.filename.startsWith('Vantrell/Vantrell-d-'), d.saveAs])).toEqual([[true, false]]));
+    // The import is followed by a backup, which the host writes; nothing else is downloaded.
+    await vi.waitFor(() => expect(data.host.callsOf('backups:write').map((args) => /^Vantrell-d-.*\.dat$/.test(String(args.name)))).toEqual([true]));
+    expect(downloads).toEqual([]);
 
     const again = (await importFile(catalogue)).report!;
     expect(again.cAddedChannels).toBe(0);

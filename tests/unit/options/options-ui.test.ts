@@ -13,6 +13,7 @@ import { exportable } from '../../../pages/options/ui/export-dialog';
 import { SettingsTab } from '../../../pages/options/ui/settings-tab';
 import { TabManager } from '../../../pages/options/ui/tab-manager';
 import { TopicsTab } from '../../../pages/options/ui/topics-tab';
+import { installFakeHost, removeFakeHost, type FakeHost } from '../bridge/fake-host';
 import { MemoryStorage } from '../settings/memory-storage';
 import { useCatalogue } from '../support/catalogue';
 
@@ -23,6 +24,7 @@ class PlainTab extends SettingsTab {
 let storage: MemoryStorage;
 let settings: Settings;
 let root: HTMLElement;
+let host: FakeHost;
 
 const $ = <E extends Element = HTMLElement>(css: string, within: ParentNode = document) => within.querySelector<E>(css) as E;
 const $$ = (css: string, within: ParentNode = document) => [...within.querySelectorAll<HTMLElement>(css)];
@@ -67,11 +69,13 @@ beforeEach(() => {
   settings = new Settings(storage, importDialogs);
   root = document.body.appendChild(document.createElement('div'));
   history.replaceState(null, '', '/options/options.html');
-  // Downloads of backups go through a link the web view saves; here they go nowhere.
+  // Downloads go through a link the web view saves; here they go nowhere. Backups go to the host.
   vi.spyOn(HTMLAnchorElement.prototype, 'click').mockImplementation(() => undefined);
+  host = installFakeHost();
 });
 
 afterEach(() => {
+  removeFakeHost();
   root.remove();
   for (const overlay of $$('.ov-backdrop')) overlay.style.display = 'none';
   Settings.useStorage(null);
@@ -289,7 +293,7 @@ describe('topics tab', () => {
     await vi.waitFor(() => expect(texts('.tp-name', root)).toEqual(['T1', 'T3']));
     expect(ticked()).toEqual([]);
     expect($('.tp-delete-all', root).textContent).toBe('Delete all (2)');
-    expect(HTMLAnchorElement.prototype.click).toHaveBeenCalled();
+    await vi.waitFor(() => expect(host.callsOf('backups:write')).toHaveLength(1));
   });
 
   it('keeps the empty note of the last backup hidden as the list and the editor take turns', async () => {
@@ -365,7 +369,7 @@ describe('topic editor', () => {
     $('.te-save', root).click();
     await vi.waitFor(() => expect(settings.localTopics.map((t) => t.name)).toEqual(['News', 'news [1]', 'Mega']));
     expect(settings.localTopics[1].channels.map((c) => c.url)).toEqual(['https://t.me/s/dealsil']);
-    await vi.waitFor(() => expect(HTMLAnchorElement.prototype.click).toHaveBeenCalled());
+    await vi.waitFor(() => expect(host.callsOf('backups:write')).toHaveLength(1));
     await vi.waitFor(() => expect($$('.tp-card', root)).toHaveLength(3));
   });
 
@@ -380,7 +384,7 @@ describe('topic editor', () => {
     const saved = $$('.tp-card', root);
     expect(saved.map((card, i) => card === drawn[i])).toEqual([true, false, true]);
     expect($$('.tp-create', root).every((button) => !button.hidden)).toBe(true);
-    await vi.waitFor(() => expect(HTMLAnchorElement.prototype.click).toHaveBeenCalled());
+    await vi.waitFor(() => expect(host.callsOf('backups:write')).toHaveLength(1));
 
     // The new card edits the saved topic; leaving unchanged draws nothing again.
     $('.tp-btn-edit', saved[1]).click();
