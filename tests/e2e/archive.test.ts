@@ -67,6 +67,8 @@ describe('archive', () => {
   });
 
   async function start(locale = 'xx'): Promise<AppSession> {
+    // A case that failed half-way left its window open; the next start must not meet it.
+    await stop();
     app = await launchApp({ server, dataDir, killable: true });
     const current = await app.execute<string>(`return ${hooks}.settings.locale`);
     if (current !== locale) {
@@ -77,7 +79,7 @@ describe('archive', () => {
   }
 
   async function stop(): Promise<void> {
-    await app?.close();
+    await app?.close().catch(() => undefined);
     app = null;
   }
 
@@ -118,6 +120,7 @@ describe('archive', () => {
     for (const [locale, updated] of [['xx', /^⚠? ?updated (just now|a minute ago|\d+ minutes ago)$/], ['he', /^⚠? ?עודכן (זה עתה|לפני דקה|לפני \d+ דקות)$/]] as const) {
       a = await start(locale);
       await settled(a);
+      await a.waitFor(`return ${hooks}.readingList.table._messages.length >= arguments[0]`, 20_000, readOnline.length);
       await a.waitFor(`return document.querySelector('.hd-offline')?.textContent !== ''`, 20_000);
       expect(new Set(await listed(a))).toEqual(new Set(readOnline));
       expect(await a.text('.hd-offline')).toMatch(updated);
@@ -142,7 +145,8 @@ describe('archive', () => {
     host.answered = 0;
     const restarted = Date.now();
     await a.restart();
-    await a.waitFor(`return ${hooks}.readingList.table._filtered.length > 0`, 20_000);
+    // The first screen shows first and the rest of the archived posts join it, all before any answer.
+    await a.waitFor(`return ${hooks}.readingList.table._messages.length >= arguments[0]`, 20_000, readOnline.length);
     const firstAsked = server.requests.find((r) => r.at >= restarted && r.path.startsWith('/s/archive_'))?.at;
     console.log(`slow host: list painted ${Date.now() - restarted} ms after the restart began, the host first asked after ${firstAsked ? firstAsked - restarted : '-'} ms`);
     expect(host.answered).toBe(0);
