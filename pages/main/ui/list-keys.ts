@@ -61,8 +61,11 @@ export class ListKeys {
     item.focus({ preventScroll: true });
     const top = this._topEdge();
     const box = item.getBoundingClientRect();
-    if (box.top < top + EDGE_PX) window.scrollBy(0, box.top - top - EDGE_PX);
-    else if (box.bottom > window.innerHeight - EDGE_PX) window.scrollBy(0, Math.min(box.bottom - window.innerHeight + EDGE_PX, box.top - top - EDGE_PX));
+    // The first post shows with the page at its very top, with whatever room the list keeps above it.
+    if (box.top < top + EDGE_PX) {
+      if (item === this._host.querySelector(LIST_ITEM_SELECTOR)) window.scrollTo(0, 0);
+      else window.scrollBy(0, box.top - top - EDGE_PX);
+    } else if (box.bottom > window.innerHeight - EDGE_PX) window.scrollBy(0, Math.min(box.bottom - window.innerHeight + EDGE_PX, box.top - top - EDGE_PX));
   }
 
   private _onKeyDown(event: KeyboardEvent): void {
