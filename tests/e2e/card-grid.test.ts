@@ -44,11 +44,7 @@ describe('the card grid', () => {
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
-  async function setSize(width: number, height: number): Promise<void> {
-    await app.setWindowSize(width, height);
-    await app.waitFor('return innerWidth === arguments[0] && innerHeight === arguments[1]', 5000, width, height);
-    await sleep(400);
-  }
+  const setSize = (width: number, height: number) => app.resizeTo(width, height, 400);
 
   /**
    * The grid as drawn: its columns, and per column the largest room between a card and the next

@@ -70,6 +70,8 @@ export interface AppSession {
   switchToFrame(css: string | null): Promise<void>;
   /** Sets the size of the current window's outer frame. */
   setWindowSize(width: number, height: number): Promise<void>;
+  /** Sets the window's size and waits until the page has it, has drawn two frames at it and `settleMs` more passed. */
+  resizeTo(width: number, height: number, settleMs?: number): Promise<void>;
   text(css: string): Promise<string>;
   /** Types `text` into the element `css` finds, as the keyboard would; for a file input, `text` is a file path. */
   type(css: string, text: string): Promise<void>;
@@ -345,6 +347,12 @@ export async function launchApp(options: LaunchOptions = {}): Promise<AppSession
     },
     async setWindowSize(width, height) {
       await driver.request('POST', s('/window/rect'), { width, height });
+    },
+    async resizeTo(width, height, settleMs = 300) {
+      await session.setWindowSize(width, height);
+      await session.waitFor('return innerWidth === arguments[0] && innerHeight === arguments[1]', 5000, width, height);
+      await session.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true');
+      await sleep(settleMs);
     },
     async text(css) {
       const id = await session.find(css);

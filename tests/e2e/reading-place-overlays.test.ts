@@ -42,12 +42,7 @@ describe('the sidebar and the pill over the reading list', () => {
     if (dir) rmSync(dir, { recursive: true, force: true });
   });
 
-  async function setSize(width: number, height: number): Promise<void> {
-    await app.setWindowSize(width, height);
-    await app.waitFor('return innerWidth === arguments[0] && innerHeight === arguments[1]', 5000, width, height);
-    await frames();
-    await sleep(300);
-  }
+  const setSize = (width: number, height: number) => app.resizeTo(width, height);
   const frames = () => app.run('await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true');
 
   async function showTopic(tableMode: Mode): Promise<void> {
