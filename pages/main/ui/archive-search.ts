@@ -25,12 +25,6 @@ export interface SearchList {
 }
 
 /**
- * Candidates read first, for the results that fill the window; painted, they are followed by
- * the rest of the list's first page below them. Reading, checking and building a whole page of
- * rows before the first frame cost several times what the window shows.
- */
-export const FIRST_SCREEN_CANDIDATES = FIRST_SCREEN;
-/**
  * Candidates read for the list's first page of results; the rest (and with them the count)
  * follow. Reading and checking two thousand candidates before showing any cost most of a search.
  */
@@ -114,7 +108,8 @@ export class ArchiveSearch {
     const channels = this._everywhere ? null : this._channelIds;
     // The host is asked before the list does anything else, so that it works meanwhile.
     markStep(Step.searchAsked);
-    const asked = this._finder.candidates(candidates, channels, FIRST_SCREEN_CANDIDATES, () => markStep(Step.searchArrived));
+    // The candidates that fill the window are read first; the rest of the first page joins below them.
+    const asked = this._finder.candidates(candidates, channels, FIRST_SCREEN, () => markStep(Step.searchArrived));
     // The first page is asked for at once too: the host reads it while the first screen is painted.
     const pageAsked = this._finder.candidates(candidates, channels, FIRST_CANDIDATES);
     list.setOutsideChannelsShown(outside);
